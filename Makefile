@@ -1,0 +1,35 @@
+# The two commands of the README: `make run` builds and runs the benchmark in this terminal,
+# `make test` builds and passes every test.
+BUILD      ?= build
+TEST_BUILD ?= build-test
+PERF_BUILD ?= build-perf
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+ARGS       ?=
+
+.PHONY: run build test perf format clean
+
+build:
+	@scripts/ensure-deps.sh run
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKOMBALT_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target kombalt
+
+run: build
+	$(BUILD)/src/kombalt $(ARGS)
+
+test:
+	@scripts/ensure-deps.sh test
+	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKOMBALT_WERROR=ON -DKOMBALT_SANITIZE=ON
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+perf:
+	@scripts/ensure-deps.sh perf
+	cmake -S . -B $(PERF_BUILD) -DCMAKE_BUILD_TYPE=Release -DKOMBALT_TESTS=OFF -DKOMBALT_PERF=ON
+	cmake --build $(PERF_BUILD) -j $(JOBS)
+	$(PERF_BUILD)/perf/kombalt_perf
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf $(BUILD) $(TEST_BUILD) $(PERF_BUILD)

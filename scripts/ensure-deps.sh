@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a make target needs, or says exactly how to.
+# Usage: ensure-deps.sh run|test|perf
+set -eu
+
+case "${1:-run}" in
+  run) packages="cmake g++ make libc6-dev" ;;
+  test) packages="cmake g++ make libc6-dev pkg-config googletest libgtest-dev libvterm-dev tmux" ;;
+  perf) packages="cmake g++ make libc6-dev pkg-config libbenchmark-dev libvterm-dev" ;;
+  *) echo "usage: $0 run|test|perf" >&2; exit 2 ;;
+esac
+
+if ! command -v dpkg-query >/dev/null 2>&1; then
+  echo "note: not a Debian system; make sure these are installed: $packages" >&2
+  exit 0
+fi
+
+missing=""
+for p in $packages; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  echo "Installing:$missing"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  # shellcheck disable=SC2086
+  apt-get install -y -qq $missing
+else
+  echo "Missing packages:$missing" >&2
+  echo "Install them with:  sudo apt-get install -y$missing" >&2
+  exit 1
+fi

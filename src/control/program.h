@@ -1,0 +1,27 @@
+// The program entry: screen set-up, where the test text lives, the method option and the video
+// mode gate. Returns the exit status: 0, or -1 (status 255) for an unsupported mode.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kombalt {
+
+enum class MethodSelection : int16_t { VramOnly = 0, BiosOnly = 1, Both = 2 };
+
+extern MethodSelection methodSelection;
+// The directory of the running executable followed by "KOMBALT.$$$"; any length.
+extern std::string dataFilePath;
+extern const char* const titleText;
+
+// Upper-cases `arg` in place and compares it whole with "/BIOS" and "/VRAM".
+MethodSelection parseMethodOption(char* arg);
+// `exePath` is the running executable's own path; a bare name reads from the current directory.
+std::string buildDataFilePath(const std::string& exePath);
+// The path of the running executable, or an empty string where the system does not tell it.
+std::string executablePath();
+bool isSupportedVideoMode(int16_t mode);
+
+int programMain(int argc, char** argv);
+
+}  // namespace kombalt

@@ -1,0 +1,42 @@
+#include "platform/clock.h"
+
+#include <chrono>
+#include <ctime>
+
+namespace kombalt::platform {
+
+uint32_t SystemClock::ticksSinceMidnight() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm local{};
+  localtime_r(&ts.tv_sec, &local);
+  const uint64_t usec =
+      (uint64_t(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec) * 1000000ull +
+      uint64_t(ts.tv_nsec / 1000);
+  // 1573040 ticks in 86400 s.
+  const uint64_t ticks = usec * kTicksPerDay / 86400000000ull;
+  return uint32_t(ticks % kTicksPerDay);
+}
+
+uint64_t SystemClock::monotonicMicros() {
+  using namespace std::chrono;
+  return uint64_t(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+DateTime SystemClock::now() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm local{};
+  localtime_r(&ts.tv_sec, &local);
+  return DateTime{uint16_t(local.tm_year + 1900), uint8_t(local.tm_mon + 1), uint8_t(local.tm_mday),
+                  uint8_t(local.tm_hour),         uint8_t(local.tm_min),     uint8_t(local.tm_sec),
+                  uint8_t(ts.tv_nsec / 10000000)};
+}
+
+uint32_t ManualClock::ticksSinceMidnight() {
+  const uint32_t t = ticks;
+  ticks = (ticks + ticksPerRead) % kTicksPerDay;
+  return t;
+}
+
+}  // namespace kombalt::platform

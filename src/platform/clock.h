@@ -1,0 +1,44 @@
+// The machine's clocks: the BIOS tick count, a monotonic microsecond clock for measurements, and
+// the local date and time. The system clock is real; the manual one is set by tests.
+#pragma once
+
+#include <cstdint>
+
+namespace kombalt::platform {
+
+constexpr uint32_t kTicksPerDay = 1573040;
+
+struct DateTime {
+  uint16_t year;
+  uint8_t month, day, hour, minute, second, hundredths;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual uint32_t ticksSinceMidnight() = 0;
+  virtual uint64_t monotonicMicros() = 0;
+  virtual DateTime now() = 0;
+};
+
+class SystemClock final : public Clock {
+ public:
+  uint32_t ticksSinceMidnight() override;
+  uint64_t monotonicMicros() override;
+  DateTime now() override;
+};
+
+// Time stands still unless a test moves it; `ticksPerRead` lets a pause make progress on its own.
+class ManualClock final : public Clock {
+ public:
+  uint32_t ticks = 0;
+  uint32_t ticksPerRead = 0;
+  uint64_t micros = 0;
+  DateTime date{2026, 12, 20, 12, 34, 56, 78};
+
+  uint32_t ticksSinceMidnight() override;
+  uint64_t monotonicMicros() override { return micros; }
+  DateTime now() override { return date; }
+};
+
+}  // namespace kombalt::platform

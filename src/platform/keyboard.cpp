@@ -1,0 +1,34 @@
+#include "platform/keyboard.h"
+
+namespace kombalt::platform {
+
+bool KeyBuffer::push(KeyStroke k) {
+  if (keys_.size() >= kCapacity) return false;
+  keys_.push_back(k);
+  return true;
+}
+
+std::optional<KeyStroke> KeyBuffer::peek() const {
+  if (keys_.empty()) return std::nullopt;
+  return keys_.front();
+}
+
+std::optional<KeyStroke> KeyBuffer::pop() {
+  if (keys_.empty()) return std::nullopt;
+  KeyStroke k = keys_.front();
+  keys_.pop_front();
+  return k;
+}
+
+void ScriptedKeyboard::addText(const char* bytes, uint32_t atTick) {
+  for (const char* p = bytes; *p; ++p) add({0, uint8_t(*p)}, atTick);
+}
+
+void ScriptedKeyboard::pump(KeyBuffer& buffer, uint32_t ticksNow, bool /*idle*/) {
+  while (!script_.empty() && script_.front().atTick <= ticksNow) {
+    buffer.push(script_.front().key);
+    script_.pop_front();
+  }
+}
+
+}  // namespace kombalt::platform

@@ -1,0 +1,19 @@
+// Keyboard reads, the tick clock and the formatted write at the cursor.
+#pragma once
+
+#include <cstdint>
+
+#include "screen/types.h"
+
+namespace kombalt {
+
+// Never waits: 0 when no key is waiting; editing keys are mapped to Ctrl+letter codes and every
+// other extended key reads as 0 (and is consumed).
+KeyCode readKey();
+// Waits for a key: a byte, or FF00h | scan code for an extended key.
+KeyCode waitKey();
+TickCount readTicks();
+// Formats into 128 bytes (a longer text is cut to 127) and writes it at the cursor.
+void cursorPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace kombalt

@@ -1,0 +1,69 @@
+#include "support/test_machine.h"
+
+#include "screen/screen_context.h"
+
+namespace kombalt::testing {
+namespace {
+
+std::string picture(const std::vector<platform::Cell>& cells, int columns, int top, int bottom) {
+  std::string out;
+  for (int r = top; r <= bottom; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      const uint8_t ch = uint8_t(cells[r * columns + c]);
+      if (ch == ' ')
+        out += "·";
+      else if (ch > 0x20 && ch < 0x7F)
+        out += char(ch);
+      else
+        out += '?';
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace
+
+platform::MachineConfig sized(int rows, int columns) {
+  platform::MachineConfig c;
+  c.rows = rows;
+  c.columns = columns;
+  return c;
+}
+
+TestMachine::TestMachine(platform::MachineConfig config) {
+  platform::powerOn(m, config);
+  display = std::make_unique<platform::MemoryDisplay>(m);
+  m.displays.push_back(display.get());
+  m.keySource = &keys;
+  m.clock = &clock;
+  m.processExit = &exit;
+  platform::setCurrentMachine(&m);
+  screenContext = ScreenContext{};
+  screenInit();
+}
+
+TestMachine::~TestMachine() {
+  platform::setCurrentMachine(nullptr);
+}
+
+std::string TestMachine::shown(int top, int bottom) const {
+  return picture(display->shown, m.columns, top, bottom);
+}
+std::string TestMachine::vram(int top, int bottom) const {
+  return picture(m.vram, m.columns, top, bottom);
+}
+uint8_t TestMachine::shownChar(int r, int c) const {
+  return uint8_t(display->shown[r * m.columns + c]);
+}
+uint8_t TestMachine::shownAttr(int r, int c) const {
+  return uint8_t(display->shown[r * m.columns + c] >> 8);
+}
+uint8_t TestMachine::vramChar(int r, int c) const {
+  return uint8_t(m.vram[r * m.columns + c]);
+}
+uint8_t TestMachine::vramAttr(int r, int c) const {
+  return uint8_t(m.vram[r * m.columns + c] >> 8);
+}
+
+}  // namespace kombalt::testing
