@@ -25,6 +25,10 @@ Rgb6 vgaDefaultDac(int index) {
   return Rgb6{0, 0, 0};
 }
 
+Rgb6 vgaTextColour(int c) {
+  return kTextColours[c & 15];
+}
+
 uint8_t videoModeForSize(int rows, int columns) {
   if (rows == 25 && columns == 80) return 0x03;
   if (rows >= 24 && columns >= 80) return 0x70;

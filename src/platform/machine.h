@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/clock.h"
@@ -53,6 +54,8 @@ struct Machine {
   KeySource* keySource = nullptr;
   Clock* clock = nullptr;
   ProcessExit* processExit = nullptr;
+  // Returns once the screen shows everything sent so far; empty for a display that shows at once.
+  std::function<void()> waitUntilShown;
 
   int cellCount() const { return rows * columns; }
 };
@@ -66,6 +69,8 @@ uint8_t videoModeForSize(int rows, int columns);
 
 // The VGA default of DAC entry i, for the entries the power-on palette selects.
 Rgb6 vgaDefaultDac(int index);
+// The VGA default shade of text colour c (0 to 15).
+Rgb6 vgaTextColour(int c);
 
 void setCurrentMachine(Machine* m);
 Machine& currentMachine();

@@ -189,4 +189,9 @@ void videoRedraw(const Cell* first, int count) {
   endServiceCall(m);
 }
 
+void videoWaitUntilShown() {
+  Machine& m = currentMachine();
+  if (m.waitUntilShown) m.waitUntilShown();
+}
+
 }  // namespace kombalt::platform

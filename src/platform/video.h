@@ -33,5 +33,7 @@ Cell* videoVirtualVram();
 // AH=FFh: show `count` cells from `first` (a cell of the virtual VRAM); the count runs on across
 // row ends. A request naming cells outside the VRAM is cut to it.
 void videoRedraw(const Cell* first, int count);
+// Waits until the display shows everything the services have sent (the measurement barrier).
+void videoWaitUntilShown();
 
 }  // namespace kombalt::platform

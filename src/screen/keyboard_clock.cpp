@@ -5,6 +5,7 @@
 
 #include "platform/bios_data.h"
 #include "platform/bios_keyboard.h"
+#include "platform/video.h"
 #include "screen/bios_text.h"
 
 namespace kombalt {
@@ -65,6 +66,16 @@ TickCount readTicks() {
     if (again == high) return TickCount(high) << 16 | low;
     high = again;
   }
+}
+
+TickCount stampTicks() {
+  platform::videoWaitUntilShown();
+  return readTicks();
+}
+
+uint64_t stampMicros() {
+  platform::videoWaitUntilShown();
+  return platform::monotonicMicros();
 }
 
 void cursorPrintf(const char* format, ...) {

@@ -13,6 +13,10 @@ KeyCode readKey();
 // Waits for a key: a byte, or FF00h | scan code for an extended key.
 KeyCode waitKey();
 TickCount readTicks();
+// The measurement stamps: the tick count and the microsecond clock, each read only once the
+// screen shows everything drawn before the call.
+TickCount stampTicks();
+uint64_t stampMicros();
 // Formats into 128 bytes (a longer text is cut to 127) and writes it at the cursor.
 void cursorPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -1,0 +1,262 @@
+#include "platform/key_decoder.h"
+
+#include "platform/glyphs.h"
+
+namespace kombalt::platform {
+namespace {
+
+KeyStroke extended(uint8_t scanCode) {
+  return KeyStroke{scanCode, 0};
+}
+
+InputEvent keyEvent(KeyStroke k) {
+  return InputEvent{InputEvent::Key, k};
+}
+
+// The number of a `CSI n ~` key.
+uint8_t tildeKey(int n, int modifier) {
+  switch (n) {
+    case 1:
+    case 7:
+      return modifier == 5 ? scan::kCtrlHome : scan::kHome;
+    case 2:
+      return scan::kInsert;
+    case 3:
+      return scan::kDelete;
+    case 4:
+    case 8:
+      return scan::kEnd;
+    case 5:
+      return scan::kPgUp;
+    case 6:
+      return scan::kPgDn;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return uint8_t(scan::kF1 + n - 11);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return uint8_t(scan::kF1 + 5 + n - 17);
+    case 23:
+      return scan::kF11;
+    case 24:
+      return scan::kF12;
+    default:
+      return 0;
+  }
+}
+
+uint8_t cursorKey(uint8_t final) {
+  switch (final) {
+    case 'A':
+      return scan::kUp;
+    case 'B':
+      return scan::kDown;
+    case 'C':
+      return scan::kRight;
+    case 'D':
+      return scan::kLeft;
+    case 'H':
+      return scan::kHome;
+    case 'F':
+      return scan::kEnd;
+    default:
+      return 0;
+  }
+}
+
+uint8_t functionKey(uint8_t final) {  // SS3 P-S and CSI 1;m P-S
+  return (final >= 'P' && final <= 'S') ? uint8_t(scan::kF1 + final - 'P') : 0;
+}
+
+}  // namespace
+
+uint64_t KeyDecoder::deadline() const {
+  if (state_ == Ground) return 0;
+  const bool string = state_ == String || state_ == StringEscape;
+  return since_ + (string ? kStringWaitMicros : kEscapeWaitMicros);
+}
+
+void KeyDecoder::feed(const uint8_t* bytes, size_t n, uint64_t now, std::vector<InputEvent>& out) {
+  expire(now, out);
+  for (size_t i = 0; i < n; ++i) {
+    if (state_ == Ground) since_ = now;
+    byte(bytes[i], out);
+  }
+}
+
+void KeyDecoder::expire(uint64_t now, std::vector<InputEvent>& out) {
+  if (state_ == Ground || now < deadline()) return;
+  if (state_ == Escape) out.push_back(keyEvent({scan::kEscape, 0x1B}));
+  state_ = Ground;  // anything else left unfinished is swallowed
+}
+
+void KeyDecoder::byte(uint8_t b, std::vector<InputEvent>& out) {
+  switch (state_) {
+    case Ground:
+      ground(b, out);
+      return;
+    case Escape:
+      if (b == '[') {
+        state_ = Csi;
+        paramCount_ = 0;
+        params_[0] = params_[1] = 0;
+        prefix_ = intermediate_ = 0;
+      } else if (b == 'O') {
+        state_ = Ss3;
+      } else if (b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X') {
+        state_ = String;
+      } else if (b == 0x1B) {
+        out.push_back(keyEvent({scan::kEscape, 0x1B}));  // the first of two Escapes
+      } else {
+        state_ = Ground;  // Alt with a key: no PC key of ours
+      }
+      return;
+    case Csi:
+      if (b >= '0' && b <= '9') {
+        if (paramCount_ == 0) paramCount_ = 1;
+        int& p = params_[paramCount_ - 1];
+        if (p < 100000) p = p * 10 + (b - '0');
+      } else if (b == ';' || b == ':') {
+        if (paramCount_ == 0) paramCount_ = 1;
+        if (paramCount_ < 4) params_[paramCount_++] = 0;
+      } else if (b >= '<' && b <= '?') {
+        prefix_ = char(b);
+      } else if (b >= 0x20 && b <= 0x2F) {
+        intermediate_ = char(b);
+      } else if (b == '[' && paramCount_ == 0 && !prefix_) {
+        state_ = LinuxFn;
+      } else if (b >= 0x40 && b <= 0x7E) {
+        state_ = Ground;
+        csiFinal(b, out);
+      } else {
+        state_ = Ground;  // a control byte cuts the sequence off
+        if (b == 0x1B) state_ = Escape;
+      }
+      return;
+    case Ss3:
+      if ((b >= '0' && b <= '9') || b == ';') return;  // modifiers
+      state_ = Ground;
+      if (b >= 0x40 && b <= 0x7E) ss3Final(b, out);
+      return;
+    case LinuxFn:  // the Linux console's F1-F5: CSI [ A to CSI [ E
+      state_ = Ground;
+      if (b >= 'A' && b <= 'E') out.push_back(keyEvent(extended(uint8_t(scan::kF1 + b - 'A'))));
+      return;
+    case String:
+      if (b == 0x07)
+        state_ = Ground;
+      else if (b == 0x1B)
+        state_ = StringEscape;
+      return;
+    case StringEscape:
+      state_ = b == '\\' ? Ground : String;
+      return;
+    case Utf8:
+      if ((b & 0xC0) != 0x80) {  // broken: drop what was collected, read b afresh
+        state_ = Ground;
+        ground(b, out);
+        return;
+      }
+      codepoint_ = codepoint_ << 6 | (b & 0x3F);
+      if (--utf8Left_ == 0) {
+        state_ = Ground;
+        utf8Done(out);
+      }
+      return;
+  }
+}
+
+void KeyDecoder::ground(uint8_t b, std::vector<InputEvent>& out) {
+  if (b == 0x1B) {
+    state_ = Escape;
+  } else if (b == 0x0D) {
+    out.push_back(keyEvent({scan::kEnter, 0x0D}));
+  } else if (b == 0x7F || b == 0x08) {
+    out.push_back(keyEvent({scan::kBackspace, 0x08}));
+  } else if (b == 0x09) {
+    out.push_back(keyEvent({scan::kTab, 0x09}));
+  } else if (b == 0x00) {
+    out.push_back(keyEvent(extended(0x03)));  // Ctrl+@ is an extended key on the PC
+  } else if (b < 0x80) {
+    out.push_back(keyEvent({0, b}));
+  } else if (b >= 0xC2 && b <= 0xF4) {
+    state_ = Utf8;
+    utf8Left_ = b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+    codepoint_ = b & (b < 0xE0 ? 0x1F : b < 0xF0 ? 0x0F : 0x07);
+  }
+  // Any other byte is no UTF-8 lead: dropped.
+}
+
+void KeyDecoder::utf8Done(std::vector<InputEvent>& out) {
+  if (codepoint_ < 0x80) return;  // an overlong form
+  const uint16_t sjis = cp932FromUnicode(codepoint_);
+  if (sjis == 0) return;  // no CP932 form
+  if (sjis > 0xFF) out.push_back(keyEvent({0, uint8_t(sjis >> 8)}));
+  out.push_back(keyEvent({0, uint8_t(sjis)}));
+}
+
+void KeyDecoder::csiFinal(uint8_t final, std::vector<InputEvent>& out) {
+  const int p0 = params_[0], p1 = paramCount_ > 1 ? params_[1] : 0;
+  if (prefix_ == '?') {
+    if (final == 'c' && !intermediate_) out.push_back({InputEvent::DeviceAttributes});
+    if (final == 'y' && intermediate_ == '$') out.push_back({InputEvent::ModeReport, {}, p0, p1});
+    return;
+  }
+  if (prefix_ || intermediate_) return;  // secondary attributes, ANSI mode reports and the like
+  uint8_t k = 0;
+  switch (final) {
+    case 'n':
+      if (paramCount_ == 1 && p0 == 0) out.push_back({InputEvent::StatusOk});
+      return;
+    case 'R':
+      if (paramCount_ >= 2) {
+        out.push_back({InputEvent::CursorReport, {}, p0, p1});
+        return;
+      }
+      k = functionKey(final);
+      break;
+    case 'H':
+      k = p1 == 5 ? scan::kCtrlHome : scan::kHome;
+      break;
+    case 'P':
+      k = paramCount_ == 0 ? scan::kDelete : functionKey(final);
+      break;  // st: CSI P
+    case 'Q':
+    case 'S':
+      k = paramCount_ ? functionKey(final) : 0;
+      break;
+    case 'h':
+      k = (paramCount_ == 1 && p0 == 4) ? scan::kInsert : 0;
+      break;  // st: CSI 4 h
+    case 'Z':
+      k = scan::kTab;
+      break;  // Shift+Tab
+    case '~':
+      k = tildeKey(p0, p1);
+      break;
+    case '^':
+      k = p0 == 7 || p0 == 1 ? scan::kCtrlHome : 0;
+      break;  // urxvt: Ctrl
+    default:
+      k = cursorKey(final);
+      break;
+  }
+  if (k) out.push_back(keyEvent(extended(k)));
+}
+
+void KeyDecoder::ss3Final(uint8_t final, std::vector<InputEvent>& out) {
+  if (final == 'M') {
+    out.push_back(keyEvent({scan::kEnter, 0x0D}));  // keypad Enter
+    return;
+  }
+  const uint8_t k = functionKey(final) ? functionKey(final) : cursorKey(final);
+  if (k) out.push_back(keyEvent(extended(k)));
+}
+
+}  // namespace kombalt::platform

@@ -1,0 +1,52 @@
+// Terminal input bytes to PC keystrokes, pure: bytes and the time in, events out. Keys of every
+// common terminal's forms become scan codes; UTF-8 becomes CP932 bytes; terminal replies become
+// reply events and never keys; unknown sequences are swallowed. A sequence may be split across
+// calls; a lone Escape is a key once nothing followed it for 25 ms.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/keyboard.h"
+
+namespace kombalt::platform {
+
+struct InputEvent {
+  enum Kind : uint8_t { Key, StatusOk, CursorReport, DeviceAttributes, ModeReport };
+  Kind kind;
+  KeyStroke key{};
+  int a = 0, b = 0;  // CursorReport: row, column (1-based); ModeReport: mode, value
+};
+
+class KeyDecoder {
+ public:
+  static constexpr uint64_t kEscapeWaitMicros = 25000;
+  // A control string (OSC, DCS) is a reply; it is given longer to arrive whole.
+  static constexpr uint64_t kStringWaitMicros = 1000000;
+
+  void feed(const uint8_t* bytes, size_t n, uint64_t nowMicros, std::vector<InputEvent>& out);
+  // Ends what waits for more input once its time is up: a lone Escape becomes the Escape key.
+  void expire(uint64_t nowMicros, std::vector<InputEvent>& out);
+  // When expire has something to do; 0 when nothing waits.
+  uint64_t deadline() const;
+
+ private:
+  enum State : uint8_t { Ground, Escape, Csi, Ss3, LinuxFn, String, StringEscape, Utf8 };
+
+  void byte(uint8_t b, std::vector<InputEvent>& out);
+  void ground(uint8_t b, std::vector<InputEvent>& out);
+  void csiFinal(uint8_t final, std::vector<InputEvent>& out);
+  void ss3Final(uint8_t final, std::vector<InputEvent>& out);
+  void utf8Done(std::vector<InputEvent>& out);
+
+  State state_ = Ground;
+  uint64_t since_ = 0;
+  int params_[4] = {};
+  int paramCount_ = 0;
+  char prefix_ = 0, intermediate_ = 0;
+  uint32_t codepoint_ = 0;
+  int utf8Left_ = 0;
+};
+
+}  // namespace kombalt::platform

@@ -1,0 +1,317 @@
+#include "platform/terminal_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace kombalt::platform {
+namespace {
+
+// State the signal handlers need; they may use only async-signal-safe calls on it.
+int gFd = -1;
+termios gSaved{}, gRaw{};
+volatile sig_atomic_t gRawActive = 0;
+volatile sig_atomic_t gCursorRow = 0, gCursorCol = 0;
+volatile sig_atomic_t gResized = 0, gContinued = 0;
+TerminalSession* gSession = nullptr;
+
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+uint64_t nowMicros() {
+  using namespace std::chrono;
+  return uint64_t(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void writeAll(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    p += w;
+    n -= size_t(w);
+  }
+}
+
+size_t appendNumber(char* out, int v) {
+  char digits[12];
+  size_t n = 0, len = 0;
+  do {
+    digits[n++] = char('0' + v % 10);
+    v /= 10;
+  } while (v > 0);
+  while (n > 0) out[len++] = digits[--n];
+  return len;
+}
+
+// The restore sequence of the display, built without allocating.
+void restoreTerminalNow() {
+  if (gFd < 0 || !gRawActive) return;
+  static const char kModes[] = "\x1b[0m\x1b[?69l\x1b[r\x1b[?7h\x1b[0 q\x1b[?25h\x1b[";
+  char buf[64];
+  size_t n = sizeof kModes - 1;
+  memcpy(buf, kModes, n);
+  n += appendNumber(buf + n, gCursorRow + 1);
+  buf[n++] = ';';
+  n += appendNumber(buf + n, gCursorCol + 1);
+  buf[n++] = 'H';
+  writeAll(gFd, buf, n);
+  tcsetattr(gFd, TCSADRAIN, &gSaved);
+  gRawActive = 0;
+}
+
+void onFatalSignal(int sig) {
+  restoreTerminalNow();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void enterRawNow() {
+  if (gFd >= 0 && tcsetattr(gFd, TCSADRAIN, &gRaw) == 0) gRawActive = 1;
+}
+
+void onStop(int) {
+  const int saved = errno;
+  restoreTerminalNow();
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(SIGTSTP);  // stops here until SIGCONT
+  signal(SIGTSTP, onStop);
+  enterRawNow();
+  gContinued = 1;
+  errno = saved;
+}
+
+void onContinue(int) {
+  const int saved = errno;
+  if (!gRawActive) enterRawNow();
+  gContinued = 1;
+  errno = saved;
+}
+
+void onResize(int) {
+  gResized = 1;
+}
+
+void install(int sig, void (*handler)(int)) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(sig, &sa, nullptr);
+}
+
+void restoreAtExit() {
+  if (gSession) gSession->restore();
+}
+
+}  // namespace
+
+MachineConfig configForTerminal(const TerminalSize& size) {
+  MachineConfig c;
+  c.rows = std::clamp(size.rows, 1, 255);
+  c.columns = std::clamp(size.columns, 1, 255);
+  const int height = size.ypixel > 0 && size.rows > 0 ? size.ypixel / size.rows : 16;
+  const int width = size.xpixel > 0 && size.columns > 0 ? size.xpixel / size.columns : 8;
+  c.charHeight = uint8_t(std::clamp(height, 1, 255));
+  c.fontWidth = uint8_t(std::clamp(width, 1, 255));
+  c.fontHeight = c.charHeight;
+  return c;
+}
+
+TerminalSession::~TerminalSession() {
+  restore();
+  if (gSession == this) gSession = nullptr;
+  if (fd_ >= 0) ::close(fd_);
+  gFd = -1;
+}
+
+bool TerminalSession::open(std::string& error) {
+  fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd_ < 0) {
+    error = std::string("no terminal to run in (/dev/tty: ") + strerror(errno) + ")";
+    return false;
+  }
+  if (tcgetattr(fd_, &gSaved) != 0) {
+    error = std::string("/dev/tty is not a terminal: ") + strerror(errno);
+    return false;
+  }
+  gFd = fd_;
+  return true;
+}
+
+TerminalSize TerminalSession::size() const {
+  winsize ws{};
+  if (ioctl(fd_, TIOCGWINSZ, &ws) != 0) return TerminalSize{};
+  return TerminalSize{ws.ws_row, ws.ws_col, ws.ws_xpixel, ws.ws_ypixel};
+}
+
+void TerminalSession::enterRaw() {
+  gRaw = gSaved;
+  // No echo, no line editing, no signals from keys: Ctrl+C arrives as 03h, as it did on DOS.
+  gRaw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  gRaw.c_oflag &= ~tcflag_t(OPOST);
+  gRaw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  gRaw.c_cflag = (gRaw.c_cflag & ~tcflag_t(CSIZE | PARENB)) | CS8;
+  gRaw.c_cc[VMIN] = 1;
+  gRaw.c_cc[VTIME] = 0;
+  gSession = this;
+  std::atexit(restoreAtExit);
+  for (int sig : kFatalSignals) install(sig, onFatalSignal);
+  install(SIGTSTP, onStop);
+  install(SIGCONT, onContinue);
+  install(SIGWINCH, onResize);
+  signal(SIGPIPE, SIG_IGN);
+  enterRawNow();
+  raw_ = true;
+}
+
+TerminalCaps TerminalSession::probe() {
+  // Margins mode asked with DECRQM, the width of an ambiguous glyph measured with a cursor
+  // report, and DA1 last: every terminal answers it, so it closes the probe.
+  write("\x1b[?69$p\r\xe2\x94\x80\x1b[6n\x1b[c");
+  TerminalCaps caps;
+  if (awaitReply(InputEvent::DeviceAttributes, 1000)) {
+    for (const InputEvent& e : replies_) {
+      if (e.kind == InputEvent::ModeReport && e.a == 69)
+        caps.leftRightMargins = e.b == 1 || e.b == 2;
+      if (e.kind == InputEvent::CursorReport) caps.wideAmbiguous = e.b == 3;
+    }
+  }
+  replies_.clear();
+  const char* term = getenv("TERM");
+  caps.scrollUpDown = !(term && strncmp(term, "linux", 5) == 0);  // the Linux console lacks SU/SD
+  write("\r \r");
+  return caps;
+}
+
+void TerminalSession::attach(Machine* machine, TerminalDisplay* display) {
+  machine_ = machine;
+  display_ = display;
+}
+
+void TerminalSession::restore() {
+  if (!raw_) return;
+  raw_ = false;
+  // Let answers still on their way arrive here rather than in the shell.
+  for (int i = 0; i < 20 && outstandingStatus_ > 0; ++i) readInput(10);
+  if (machine_) {
+    gCursorRow = machine_->cursorRow;
+    gCursorCol = machine_->cursorCol;
+  }
+  restoreTerminalNow();
+  for (int sig : kFatalSignals) signal(sig, SIG_DFL);
+  signal(SIGTSTP, SIG_DFL);
+  signal(SIGCONT, SIG_DFL);
+  signal(SIGWINCH, SIG_DFL);
+}
+
+void TerminalSession::write(std::string_view bytes) {
+  if (machine_) {
+    gCursorRow = machine_->cursorRow;
+    gCursorCol = machine_->cursorCol;
+  }
+  const char* p = bytes.data();
+  size_t n = bytes.size();
+  while (n > 0) {
+    const ssize_t w = ::write(fd_, p, n);
+    if (w < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (w <= 0) _exit(1);  // the terminal went away: nothing left to restore or tell
+    p += w;
+    n -= size_t(w);
+  }
+}
+
+bool TerminalSession::readInput(int timeoutMs) {
+  if (const uint64_t due = decoder_.deadline()) {
+    const uint64_t now = nowMicros();
+    const int untilDue = due > now ? int((due - now + 999) / 1000) : 0;
+    timeoutMs = std::min(timeoutMs, untilDue);
+  }
+  pollfd p{fd_, POLLIN, 0};
+  const int ready = poll(&p, 1, timeoutMs);
+  events_.clear();
+  bool got = false;
+  if (ready > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
+    uint8_t buf[4096];
+    const ssize_t n = ::read(fd_, buf, sizeof buf);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) _exit(1);  // terminal gone
+    if (n > 0) {
+      decoder_.feed(buf, size_t(n), nowMicros(), events_);
+      got = true;
+    }
+  } else {
+    decoder_.expire(nowMicros(), events_);
+  }
+  handleEvents();
+  return got;
+}
+
+void TerminalSession::handleEvents() {
+  for (const InputEvent& e : events_) {
+    if (e.kind == InputEvent::Key) {
+      pendingKeys_.push_back(e.key);
+      continue;
+    }
+    if (e.kind == InputEvent::StatusOk && outstandingStatus_ > 0) --outstandingStatus_;
+    replies_.push_back(e);
+  }
+  events_.clear();
+}
+
+void TerminalSession::checkSignals() {
+  if (!gResized && !gContinued) return;
+  gResized = 0;
+  gContinued = 0;
+  if (display_ && machine_) {
+    display_->requestRepaint();
+    display_->endCall(*machine_);
+  }
+}
+
+void TerminalSession::pump(KeyBuffer& buffer, uint32_t, bool idle) {
+  checkSignals();
+  readInput(idle ? 10 : 0);
+  for (const KeyStroke& k : pendingKeys_) buffer.push(k);  // a full buffer drops the rest
+  pendingKeys_.clear();
+  replies_.clear();  // nobody waits for a reply here; late answers are dropped
+}
+
+bool TerminalSession::awaitReply(InputEvent::Kind kind, int timeoutMs) {
+  const uint64_t end = nowMicros() + uint64_t(timeoutMs) * 1000;
+  for (;;) {
+    const auto it = std::find_if(replies_.begin(), replies_.end(),
+                                 [kind](const InputEvent& e) { return e.kind == kind; });
+    if (it != replies_.end()) {
+      if (kind != InputEvent::DeviceAttributes) replies_.erase(it);
+      return true;
+    }
+    const uint64_t now = nowMicros();
+    if (now >= end) return false;
+    readInput(int((end - now + 999) / 1000));
+  }
+}
+
+void TerminalSession::waitUntilShown() {
+  if (!barrierWorks_) {
+    tcdrain(fd_);
+    return;
+  }
+  ++outstandingStatus_;
+  write("\x1b[5n");
+  // A terminal that never answers gets one bounded wait; after that only the drain is left.
+  if (!awaitReply(InputEvent::StatusOk, 2000)) barrierWorks_ = false;
+}
+
+}  // namespace kombalt::platform

@@ -1,0 +1,68 @@
+// The controlling terminal for the whole run: /dev/tty in raw mode, its size, the start-up probes
+// (left/right margins, ambiguous width), keyboard input through the key decoder, output in one
+// write per call, the measurement barrier, and the terminal put back on every way out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/key_decoder.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/terminal_display.h"
+
+namespace kombalt::platform {
+
+struct TerminalSize {
+  int rows = 0, columns = 0;
+  int xpixel = 0, ypixel = 0;
+};
+
+// The machine a terminal of this size gives: each dimension capped at 255, the mode from the
+// size, character height and font from the pixel size where the terminal reports one.
+MachineConfig configForTerminal(const TerminalSize& size);
+
+class TerminalSession final : public KeySource, public OutputSink {
+ public:
+  TerminalSession() = default;
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+  ~TerminalSession() override;
+
+  // Opens the controlling terminal; false, with the reason in `error`, when there is none.
+  bool open(std::string& error);
+  TerminalSize size() const;
+  // Raw mode and the signal handlers that restore the terminal on every way out.
+  void enterRaw();
+  TerminalCaps probe();
+  void attach(Machine* machine, TerminalDisplay* display);
+  // The terminal as it was found: modes reset, cursor at the BIOS cursor, termios restored.
+  void restore();
+
+  void write(std::string_view bytes) override;
+  void pump(KeyBuffer& buffer, uint32_t ticksNow, bool idle) override;
+  // Returns once the terminal has parsed everything written so far (or after a bounded wait).
+  void waitUntilShown();
+
+ private:
+  // Reads what the terminal sent within `timeoutMs` and decodes it; false when nothing came.
+  bool readInput(int timeoutMs);
+  void handleEvents();
+  void checkSignals();
+  bool awaitReply(InputEvent::Kind kind, int timeoutMs);
+
+  int fd_ = -1;
+  bool raw_ = false;
+  Machine* machine_ = nullptr;
+  TerminalDisplay* display_ = nullptr;
+  KeyDecoder decoder_;
+  std::vector<InputEvent> events_;
+  std::vector<KeyStroke> pendingKeys_;
+  std::vector<InputEvent> replies_;
+  int outstandingStatus_ = 0;  // device status requests not yet answered
+  bool barrierWorks_ = true;
+};
+
+}  // namespace kombalt::platform

@@ -1,0 +1,314 @@
+#include "platform/terminal_display.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "screen/bios_text.h"
+#include "screen/screen_context.h"
+#include "screen/vram_ops.h"
+#include "support/vterm_rig.h"
+
+namespace kombalt {
+namespace {
+
+using platform::TerminalCaps;
+using testing::VtermRig;
+
+// "日本語" and friends in Shift-JIS.
+const char kNihongo[] = "\x93\xfa\x96\x7b\x8c\xea";      // 日本語
+const char kBoxAndGreek[] = "\x84\x9f\x83\xbf\x81\x7d";  // ─ α ± (ambiguous)
+
+TerminalCaps withMargins() {
+  TerminalCaps c;
+  c.leftRightMargins = true;
+  return c;
+}
+
+#define EXPECT_SCREENS_AGREE(rig)                             \
+  do {                                                        \
+    EXPECT_EQ((rig).mismatches(), "");                        \
+    EXPECT_TRUE((rig).cursorAgrees());                        \
+    EXPECT_EQ(testing::checkRendererBytes((rig).output), ""); \
+  } while (0)
+
+TEST(TerminalDisplay, PowerOnScreenAndGlyphsOfSingleBytes) {
+  VtermRig rig(24, 80);
+  biosPutString(0, 0, "\x01\x06\x02\x05\x1b\x0a\x7f\xb1\xdf~\\", 0x1E);
+  biosPutString(1, 0, "\x03\x06\x04", 0x0A);
+  EXPECT_SCREENS_AGREE(rig);
+}
+
+TEST(TerminalDisplay, DoubleByteTextIsWideAndAmbiguousPairsAreFollowedByABlank) {
+  VtermRig rig(24, 80);
+  biosPutString(2, 3, kNihongo, 0x1F);
+  biosPutString(3, 3, kBoxAndGreek, 0x1F);
+  biosPutString(4, 0, "\xf0\x40", 0x07);      // user-defined area: a wide stand-in
+  biosPutString(5, 79, "\x93", 0x07);         // a lead byte in the last column
+  biosPutString(6, 0, "\x81\x20\x82", 0x07);  // no valid trail
+  EXPECT_SCREENS_AGREE(rig);
+}
+
+TEST(TerminalDisplay, RedrawsInsideACharacterAreWidened) {
+  VtermRig rig(24, 80);
+  vramPutString(1, 10, kNihongo, 0x1F);
+  vramRefreshAll();
+  // Overwrite the trail byte of 本 with a letter: 本 is gone, and so is half of nothing else.
+  vramPutString(1, 13, "x", 0x4E);
+  vramRefreshColumns(13, 1);
+  EXPECT_SCREENS_AGREE(rig);
+  // A redraw of only the right half of a pair shows the whole pair.
+  vramPutString(1, 12, kNihongo, 0x2F);
+  paintAttrRow(1, 13, 1, 0x2F);
+  EXPECT_SCREENS_AGREE(rig);
+  // A lead byte written before a pair shifts the pairing of the rest of the row.
+  vramPutString(1, 11, "\x93", 0x1F);
+  vramRefreshColumns(11, 1);
+  EXPECT_SCREENS_AGREE(rig);
+}
+
+TEST(TerminalDisplay, FullWidthScrollsUseTheRegionAndPaintTheOpenedLine) {
+  VtermRig rig(25, 80);
+  for (int r = 0; r < 25; ++r) {
+    char label[6];
+    formatLineNumber(label, r + 1);
+    vramPutNumberedLine(int16_t(r), 0, label, kNihongo, 0x1A, 0x1F, 0x1E);
+  }
+  vramRefreshAll();
+  rig.output.clear();
+  biosScrollUp(1, 0, 23, 80, 0x1F);
+  EXPECT_NE(rig.output.find("\x1b[2;24r"), std::string::npos);
+  EXPECT_NE(rig.output.find("\x1b[S"), std::string::npos);
+  biosScrollDown(1, 0, 23, 80, 0x10);
+  EXPECT_SCREENS_AGREE(rig);
+  EXPECT_EQ(rig.output.find("\x1b[s"), std::string::npos) << "CSI s must never be sent";
+}
+
+class NarrowScroll : public ::testing::TestWithParam<bool> {};
+
+TEST_P(NarrowScroll, RightPaneScrollsWithOrWithoutMargins) {
+  VtermRig rig(24, 80, GetParam() ? withMargins() : TerminalCaps{});
+  for (int r = 0; r < 24; ++r) {
+    vramPutString(int16_t(r), 0, "\x88\x9f\x88\xa0 left pane text", 0x1F);
+    vramPutString(int16_t(r), 40, "\x05", 0x1F);
+    vramPutString(int16_t(r), 39, "\x93\xfa", 0x1E);  // a character across the divider
+    vramPutString(int16_t(r), 41, r % 2 ? kNihongo : kBoxAndGreek, 0x1F);
+  }
+  vramRefreshAll();
+  rig.output.clear();
+  biosScrollUp(1, 41, 22, 80, 0x1F);
+  biosScrollDown(1, 0, 22, 39, 0x1F);
+  biosScrollUp(1, 40, 22, 80, 0x1F);  // the window starts inside the character at 39
+  EXPECT_SCREENS_AGREE(rig);
+  EXPECT_EQ(rig.output.find("\x1b[42;80s") != std::string::npos, GetParam());
+  vramRefreshAll();  // a whole-row redraw after narrowed margins
+  EXPECT_SCREENS_AGREE(rig);
+}
+
+INSTANTIATE_TEST_SUITE_P(Margins, NarrowScroll, ::testing::Bool());
+
+TEST(TerminalDisplay, ChangedDacEntriesShowAs24BitAndDefaultsAsTheTerminalsOwn) {
+  VtermRig rig(24, 80);
+  paintAttrRow(5, 0, 80, 0x1F);
+  rig.output.clear();
+  setDacColor(getPaletteRegister(1), 0, 0, 0x16);  // the run's darker blue
+  EXPECT_SCREENS_AGREE(rig);
+  EXPECT_NE(rig.output.find("48;2;0;0;89"), std::string::npos);
+  setDacColor(getPaletteRegister(1), 0, 0, 42);
+  EXPECT_SCREENS_AGREE(rig);
+}
+
+// A loop over all 256 attributes catches a swapped colour order at once.
+TEST(TerminalDisplay, EveryAttributeShowsItsTwoColours) {
+  VtermRig rig(24, 80);
+  for (int a = 0; a < 256; ++a)
+    biosPutString(int16_t(a / 16), int16_t((a % 16) * 2), "ab", uint8_t(a));
+  EXPECT_SCREENS_AGREE(rig);
+}
+
+TEST(TerminalDisplay, SgrIsSentOnlyForTheHalfThatChanged) {
+  VtermRig rig(24, 80);
+  biosPutString(0, 0, "a", 0x1F);
+  rig.output.clear();
+  biosPutString(0, 1, "b", 0x1E);
+  EXPECT_EQ(rig.output, "\x1b[93mb");  // the cursor is already behind it
+  rig.output.clear();
+  biosPutString(0, 2, "c", 0x4E);
+  EXPECT_EQ(rig.output, "\x1b[41mc");
+}
+
+TEST(TerminalDisplay, CursorMovesOnlyWhereNeededAndHidesWithShapeZero) {
+  VtermRig rig(24, 80);
+  setCursorShape(0);
+  rig.output.clear();
+  vramPutString(3, 0, "abc", 0x07);
+  vramRefreshRow(3);
+  vramRefreshRow(4);
+  EXPECT_EQ(rig.output, "\x1b[4Habc" + std::string(77, ' ') + "\x1b[5H" + std::string(80, ' '));
+  setCursorShape(1);
+  setCursor(7, 9);
+  EXPECT_TRUE(rig.cursorVisible);
+  EXPECT_SCREENS_AGREE(rig);
+}
+
+// Cells are data: whatever bytes they hold, the terminal only ever gets glyphs.
+TEST(TerminalDisplay, HostileCellContentChangesNoTerminalState) {
+  VtermRig rig(24, 80);
+  const char* hostile[] = {
+      "\x1b]0;pwned\x07",
+      "\x1b]52;c;ZXZpbA==\x07",
+      "\x1b[?7h\x1b[?25l\x1b[31m",
+      "\x9b"
+      "2J\x9d"
+      "0;t\x9c",
+      "\x1bP+q\x1b\\",
+      "\x1b[6n\x1b[c\x1b[5n",
+      "\x81\x1b\x82\x0d\x0a\x08\x07",
+  };
+  int row = 0;
+  for (const char* h : hostile) {
+    biosPutString(int16_t(row++), 0, h, 0x07);
+    vramPutString(int16_t(row), 0, h, 0x1F);
+    vramRefreshRow(int16_t(row++));
+  }
+  EXPECT_SCREENS_AGREE(rig);
+  EXPECT_TRUE(rig.propsSet.empty() ||
+              std::all_of(rig.propsSet.begin(), rig.propsSet.end(),
+                          [](int p) { return p != VTERM_PROP_TITLE && p != VTERM_PROP_ICONNAME; }));
+  EXPECT_EQ(rig.answers, "") << "cell content made the terminal answer a query";
+}
+
+// Random service sequences on many sizes: libvterm must always show what the memory display does.
+struct RandomCase {
+  int rows, columns;
+  bool margins;
+  unsigned seed;
+  int steps;
+};
+
+class RandomServices : public ::testing::TestWithParam<RandomCase> {};
+
+std::string randomText(std::mt19937& rng, int maxLen) {
+  static const char* pieces[] = {"\x93\xfa", "\x96\x7b", "\x8c\xea", "\x83\x65", "\x84\xa1",
+                                 "\x83\xbf", "\x81\x7d", "\xf0\x40", "\x82\xa0", "a",
+                                 "Z",        " ",        "\x05",     "\x1b",     "\x0a",
+                                 "\xb1",     "\x81",     "\xe0",     "\x7f",     "\xfd"};
+  std::string s;
+  const int n = int(rng() % unsigned(maxLen)) + 1;
+  while (int(s.size()) < n) s += pieces[rng() % std::size(pieces)];
+  return s;
+}
+
+TEST_P(RandomServices, LibvtermAgreesWithTheMemoryDisplay) {
+  const RandomCase& c = GetParam();
+  VtermRig rig(c.rows, c.columns, c.margins ? withMargins() : TerminalCaps{});
+  std::mt19937 rng(c.seed);
+  auto pick = [&](int n) { return int16_t(rng() % unsigned(n)); };
+  const int16_t R = int16_t(c.rows), C = int16_t(c.columns);
+  for (int step = 0; step < c.steps; ++step) {
+    const int op = pick(12);
+    const size_t before = rig.output.size();
+    const std::string text = randomText(rng, C + 10);
+    const uint8_t attr = uint8_t(rng());
+    switch (op) {
+      case 0:
+        vramPutString(pick(R), pick(C), text.c_str(), attr);
+        break;
+      case 1:
+        vramPutNumberedLine(pick(R), 0, "  123", text.c_str(), 0x1A, 0x1F, 0x1E);
+        break;
+      case 2: {
+        const int16_t top = pick(R);
+        vramRefreshRows(top, int16_t(top + pick(R - top)));
+        break;
+      }
+      case 3: {
+        const int16_t col = pick(C);
+        vramRefreshColumns(col, int16_t(1 + pick(C - col)));
+        break;
+      }
+      case 4:
+        biosPutString(pick(R), pick(C), text.c_str(), attr);
+        break;
+      case 5:
+      case 6: {
+        const int16_t top = pick(R), left = pick(C);
+        const int16_t bottom = int16_t(top + pick(R - top)),
+                      right = pick(4) ? C : int16_t(left + pick(C - left));
+        const int16_t l = pick(3) ? int16_t(0) : left;
+        if (op == 5)
+          biosScrollUp(top, l, bottom, right, attr);
+        else
+          biosScrollDown(top, l, bottom, right, attr);
+        break;
+      }
+      case 7:
+        paintAttrRow(pick(R), pick(C), int16_t(1 + pick(C)), attr);
+        break;
+      case 8:
+        invertAttrRow(pick(R), pick(C), int16_t(1 + pick(C)));
+        break;
+      case 9:
+        setDacColor(int16_t(pick(4) ? 1 : pick(64)), pick(64), pick(64), pick(64));
+        break;
+      case 10: {
+        const int16_t top = pick(R);
+        vramScrollUp(top, 0, int16_t(top + pick(R - top)), C, attr);
+        vramRefreshAll();
+        break;
+      }
+      case 11:
+        setCursorShape(pick(3));
+        setCursor(pick(R), pick(C));
+        break;
+    }
+    const std::string bad = rig.mismatches(3);
+    ASSERT_EQ(bad, "") << "after step " << step << " (operation " << op
+                       << "), sent: " << ::testing::PrintToString(rig.output.substr(before));
+    ASSERT_TRUE(rig.cursorAgrees()) << "after step " << step;
+    for (size_t i = 0; i < rig.t.display->shown.size(); ++i)
+      ASSERT_EQ(rig.display->shownCells()[i], rig.t.display->shown[i])
+          << "cell " << i << " step " << step;
+  }
+  EXPECT_EQ(testing::checkRendererBytes(rig.output), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, RandomServices,
+    ::testing::Values(RandomCase{24, 80, false, 1, 2000}, RandomCase{25, 80, true, 2, 2000},
+                      RandomCase{26, 81, true, 8, 2000}, RandomCase{30, 100, false, 3, 1000},
+                      RandomCase{43, 132, true, 4, 1000}, RandomCase{60, 200, false, 5, 150},
+                      RandomCase{255, 255, true, 6, 40}, RandomCase{255, 255, false, 7, 40}));
+
+// Every mode the renderer sets is put back by the restore sequence.
+TEST(TerminalTeardown, RestoreLeavesNoModeSet) {
+  VtermRig rig(24, 80, withMargins());
+  setCursorShape(0);
+  biosScrollUp(2, 10, 20, 40, 0x1F);
+  biosPutString(5, 5, "x", 0x4E);
+  setCursor(17, 0);
+  rig.write(platform::TerminalDisplay::restoreSequence(17, 0));
+  VTermValue fg{}, bg{};
+  vterm_state_get_penattr(rig.state, VTERM_ATTR_FOREGROUND, &fg);
+  vterm_state_get_penattr(rig.state, VTERM_ATTR_BACKGROUND, &bg);
+  EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&fg.color));
+  EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&bg.color));
+  EXPECT_TRUE(rig.cursorVisible);
+  VTermPos pos{};
+  vterm_state_get_cursorpos(rig.state, &pos);
+  EXPECT_EQ(pos.row, 17);
+  EXPECT_EQ(pos.col, 0);
+  // Autowrap on: a long line runs on into the next row.
+  rig.write("\x1b[18;79Habcd");
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(rig.screen, VTermPos{18, 1}, &cell);
+  EXPECT_EQ(cell.chars[0], uint32_t('d'));
+  // No scroll region and no margins mode: CSI s saves the cursor, a line feed at the bottom
+  // scrolls the whole screen.
+  rig.write("\x1b[1;1Htop\x1b[5;10s\x1b[24;1H\n");
+  vterm_screen_get_cell(rig.screen, VTermPos{0, 0}, &cell);
+  EXPECT_NE(cell.chars[0], uint32_t('t'));
+}
+
+}  // namespace
+}  // namespace kombalt

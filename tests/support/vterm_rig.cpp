@@ -1,0 +1,198 @@
+#include "support/vterm_rig.h"
+
+#include <sstream>
+
+#include "platform/glyphs.h"
+
+namespace kombalt::testing {
+namespace {
+
+using platform::GlyphWidth;
+
+uint32_t firstCodepoint(const platform::Glyph& g) {
+  const auto* s = reinterpret_cast<const uint8_t*>(g.utf8);
+  if (s[0] < 0x80) return s[0];
+  if (s[0] < 0xE0) return uint32_t(s[0] & 0x1F) << 6 | (s[1] & 0x3F);
+  return uint32_t(s[0] & 0x0F) << 12 | uint32_t(s[1] & 0x3F) << 6 | (s[2] & 0x3F);
+}
+
+int ansiIndex(int vga) {
+  return ((vga & 1) << 2) | (vga & 2) | ((vga & 4) >> 2) | (vga & 8);
+}
+
+constexpr uint32_t kIndexed = 0x1000000, kDefault = 0x2000000;
+
+// What colour the terminal should show for VGA colour c now: a terminal colour or 24-bit RGB.
+uint32_t expectedColour(const platform::Machine& m, int c) {
+  const platform::Rgb6 d = m.dac[m.paletteRegs[c]];
+  if (d == platform::vgaTextColour(c)) return kIndexed | uint32_t(ansiIndex(c));
+  auto to8 = [](uint8_t v) { return uint32_t((v << 2) | (v >> 4)); };
+  return to8(d.r) << 16 | to8(d.g) << 8 | to8(d.b);
+}
+
+uint32_t actualColour(const VTermColor& c) {
+  if (VTERM_COLOR_IS_INDEXED(&c)) return kIndexed | c.indexed.idx;
+  if (VTERM_COLOR_IS_RGB(&c))
+    return uint32_t(c.rgb.red) << 16 | uint32_t(c.rgb.green) << 8 | c.rgb.blue;
+  return kDefault;
+}
+
+std::string colourName(uint32_t c) {
+  std::ostringstream s;
+  if (c & kDefault)
+    s << "default";
+  else if (c & kIndexed)
+    s << "idx" << (c & 0xFF);
+  else
+    s << "rgb" << (c >> 16) << "," << ((c >> 8) & 0xFF) << "," << (c & 0xFF);
+  return s.str();
+}
+
+struct Expected {
+  uint32_t ch;
+  int width;
+  uint8_t attr;
+};
+
+// The cells a terminal should show for one row of what the memory display shows.
+std::vector<Expected> expectedRow(const TestMachine& t, int row) {
+  const int cols = t.m.columns;
+  std::vector<Expected> out(size_t(cols) + 1);
+  for (int c = 0; c < cols;) {
+    const uint16_t cell = t.display->shown[row * cols + c];
+    const uint8_t b = uint8_t(cell), attr = uint8_t(cell >> 8);
+    const platform::Glyph* pair =
+        c + 1 < cols && platform::isCp932Lead(b)
+            ? platform::cp932PairGlyph(b, uint8_t(t.display->shown[row * cols + c + 1]))
+            : nullptr;
+    if (pair && pair->width == GlyphWidth::Wide) {
+      out[c] = {firstCodepoint(*pair), 2, attr};
+      out[c + 1] = {0xFFFFFFFF, 1, attr};
+      c += 2;
+    } else if (pair) {
+      out[c] = {firstCodepoint(*pair), 1, attr};
+      out[c + 1] = {' ', 1, attr};
+      c += 2;
+    } else {
+      out[c] = {firstCodepoint(platform::singleByteGlyph(b)), 1, attr};
+      c += 1;
+    }
+  }
+  return out;
+}
+
+void onOutput(const char* s, size_t len, void* user) {
+  static_cast<VtermRig*>(user)->answers.append(s, len);
+}
+
+int onProp(VTermProp prop, VTermValue* val, void* user) {
+  auto* rig = static_cast<VtermRig*>(user);
+  rig->propsSet.push_back(int(prop));
+  if (prop == VTERM_PROP_CURSORVISIBLE) rig->cursorVisible = val->boolean;
+  return 1;
+}
+
+const VTermScreenCallbacks kCallbacks = {nullptr, nullptr, nullptr, onProp,
+                                         nullptr, nullptr, nullptr, nullptr};
+
+}  // namespace
+
+VtermRig::VtermRig(int rows, int columns, platform::TerminalCaps caps) : t(sized(rows, columns)) {
+  vt = vterm_new(rows, columns);
+  vterm_set_utf8(vt, 1);
+  vterm_output_set_callback(vt, onOutput, this);
+  screen = vterm_obtain_screen(vt);
+  state = vterm_obtain_state(vt);
+  vterm_screen_set_callbacks(screen, &kCallbacks, this);
+  vterm_screen_reset(screen, 1);
+  display = std::make_unique<platform::TerminalDisplay>(t.m, *this, caps);
+  t.m.displays.push_back(display.get());
+  display->begin(t.m);
+}
+
+VtermRig::~VtermRig() {
+  t.m.displays.pop_back();
+  vterm_free(vt);
+}
+
+void VtermRig::write(std::string_view bytes) {
+  output.append(bytes);
+  vterm_input_write(vt, bytes.data(), bytes.size());
+}
+
+std::string VtermRig::mismatches(int limit) const {
+  std::ostringstream s;
+  int found = 0;
+  for (int r = 0; r < t.m.rows && found < limit; ++r) {
+    const auto row = expectedRow(t, r);
+    for (int c = 0; c < t.m.columns && found < limit; ++c) {
+      VTermScreenCell cell{};
+      vterm_screen_get_cell(screen, VTermPos{r, c}, &cell);
+      const Expected& e = row[c];
+      uint32_t got = cell.chars[0] == 0 ? ' ' : cell.chars[0];
+      const bool rightHalf = e.ch == 0xFFFFFFFF;
+      const bool charOk =
+          rightHalf ? (cell.chars[0] == 0xFFFFFFFF || cell.chars[0] == 0) : got == e.ch;
+      const bool widthOk = rightHalf || cell.width == e.width;
+      const uint32_t fg = expectedColour(t.m, e.attr & 15), bg = expectedColour(t.m, e.attr >> 4);
+      // libvterm keeps no colours of its own for the right half of a wide glyph.
+      const bool colourOk =
+          rightHalf || (actualColour(cell.fg) == fg && actualColour(cell.bg) == bg);
+      if (charOk && widthOk && colourOk) continue;
+      ++found;
+      s << "(" << r << "," << c << "): expected U+" << std::hex << e.ch << " w" << std::dec
+        << e.width << " " << colourName(fg) << "/" << colourName(bg) << ", libvterm U+" << std::hex
+        << cell.chars[0] << " w" << std::dec << int(cell.width) << " "
+        << colourName(actualColour(cell.fg)) << "/" << colourName(actualColour(cell.bg)) << "\n";
+    }
+  }
+  return s.str();
+}
+
+bool VtermRig::cursorAgrees() const {
+  if ((t.m.cursorShape & 0x2000) || !cursorVisible) return true;
+  VTermPos pos{};
+  vterm_state_get_cursorpos(state, &pos);
+  return pos.row == t.m.cursorRow && pos.col == t.m.cursorCol;
+}
+
+std::string checkRendererBytes(const std::string& bytes) {
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  const size_t n = bytes.size();
+  for (size_t i = 0; i < n;) {
+    const uint8_t b = p[i];
+    if (b == 0x1B) {
+      if (i + 1 >= n) return "ESC at the end";
+      if (p[i + 1] == '7' || p[i + 1] == '8' || p[i + 1] == 'D' || p[i + 1] == 'M') {
+        i += 2;
+        continue;
+      }
+      if (p[i + 1] != '[')
+        return "ESC followed by " + std::to_string(p[i + 1]) + " at " + std::to_string(i);
+      size_t j = i + 2;
+      while (j < n && ((p[j] >= '0' && p[j] <= '9') || p[j] == ';' || p[j] == '?' || p[j] == ' ' ||
+                       p[j] == '$'))
+        ++j;
+      if (j >= n) return "CSI cut off at " + std::to_string(i);
+      if (std::string("HmrsSTlhqnpc").find(char(p[j])) == std::string::npos)
+        return std::string("CSI with final ") + char(p[j]) + " at " + std::to_string(i);
+      i = j + 1;
+      continue;
+    }
+    if (b < 0x20 || b == 0x7F)
+      return "control byte " + std::to_string(b) + " at " + std::to_string(i);
+    int extra = b < 0x80 ? 0 : (b >= 0xC2 && b < 0xE0) ? 1 : (b >= 0xE0 && b < 0xF0) ? 2 : -1;
+    if (extra < 0) return "invalid UTF-8 lead " + std::to_string(b) + " at " + std::to_string(i);
+    if (i + size_t(extra) >= n + (extra == 0)) return "UTF-8 cut off at " + std::to_string(i);
+    uint32_t cp = extra == 0 ? b : extra == 1 ? (b & 0x1F) : (b & 0x0F);
+    for (int k = 1; k <= extra; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return "invalid UTF-8 continuation at " + std::to_string(i);
+      cp = cp << 6 | (p[i + k] & 0x3F);
+    }
+    if (cp >= 0x80 && cp < 0xA0) return "C1 control at " + std::to_string(i);
+    i += size_t(extra) + 1;
+  }
+  return {};
+}
+
+}  // namespace kombalt::testing

@@ -1,0 +1,42 @@
+// A machine with both displays attached: MemoryDisplay says what the screen should show, and the
+// bytes of TerminalDisplay go into libvterm, a real VT emulator, whose cells must agree.
+#pragma once
+
+#include <vterm.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/terminal_display.h"
+#include "support/test_machine.h"
+
+namespace kombalt::testing {
+
+class VtermRig : public platform::OutputSink {
+ public:
+  VtermRig(int rows, int columns, platform::TerminalCaps caps = {});
+  ~VtermRig() override;
+
+  void write(std::string_view bytes) override;
+  // Empty when libvterm shows exactly what the memory display shows; else the first mismatches.
+  std::string mismatches(int limit = 5) const;
+  // Whether libvterm's cursor stands at the BIOS cursor (checked only while it is visible).
+  bool cursorAgrees() const;
+
+  TestMachine t;
+  VTerm* vt = nullptr;
+  VTermScreen* screen = nullptr;
+  VTermState* state = nullptr;
+  std::unique_ptr<platform::TerminalDisplay> display;
+  std::string output;         // everything the renderer sent
+  std::vector<int> propsSet;  // VTermProp values libvterm was told to change
+  std::string answers;        // what libvterm answered (replies to queries)
+  bool cursorVisible = true;
+};
+
+// Checks that `bytes` hold only valid UTF-8 and the renderer's own escape sequences (CSI with
+// parameters and one of the finals it uses); returns a description of the first offence.
+std::string checkRendererBytes(const std::string& bytes);
+
+}  // namespace kombalt::testing
