@@ -5,8 +5,9 @@ TEST_BUILD ?= build-test
 PERF_BUILD ?= build-perf
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS       ?=
+FUZZ_SECONDS ?= 60
 
-.PHONY: run build test perf format clean
+.PHONY: run build test perf fuzz format clean
 
 build:
 	@scripts/ensure-deps.sh run
@@ -28,8 +29,13 @@ perf:
 	cmake --build $(PERF_BUILD) -j $(JOBS)
 	$(PERF_BUILD)/perf/kombalt_perf
 
+fuzz:
+	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DKOMBALT_TESTS=OFF -DKOMBALT_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS) --target key_decoder_fuzz
+	build-fuzz/tests/fuzz/key_decoder_fuzz -max_total_time=$(FUZZ_SECONDS)
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(PERF_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(PERF_BUILD) build-fuzz

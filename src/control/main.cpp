@@ -1,19 +1,11 @@
 // kombalt: the benchmark on the emulated DOS/V PC whose screen is this terminal.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "control/program.h"
-#include "platform/machine.h"
-#include "platform/terminal_display.h"
-#include "platform/terminal_session.h"
-#include "platform/video.h"
+#include "platform/terminal_run.h"
 
 namespace {
-
-using namespace kombalt::platform;
 
 constexpr const char* kUsage =
     "Usage: kombalt [/BIOS | /VRAM]\n"
@@ -53,37 +45,5 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  TerminalSession session;
-  std::string error;
-  if (!session.open(error)) {
-    fprintf(stderr, "kombalt: %s\n", error.c_str());
-    return 1;
-  }
-  const TerminalSize size = session.size();
-  session.enterRaw();
-  const TerminalCaps caps = session.probe();
-
-  Machine machine;
-  powerOn(machine, configForTerminal(size));
-  TerminalDisplay display(machine, session, caps);
-  SystemClock clock;
-  RealExit exit;
-  machine.displays.push_back(&display);
-  machine.keySource = &session;
-  machine.clock = &clock;
-  machine.processExit = &exit;
-  machine.waitUntilShown = [&session] { session.waitUntilShown(); };
-  session.attach(&machine, &display);
-  setCurrentMachine(&machine);
-  display.begin(machine);
-
-  const int status = kombalt::programMain(argc, argv);
-  session.restore();
-  if (status == -1 && machine.videoMode == 0x07) {
-    fprintf(stderr,
-            "%skombalt: the terminal is %d columns by %d rows; it needs at least 80 by 24\n",
-            isatty(STDERR_FILENO) ? "\r\n" : "", size.columns, size.rows);
-  }
-  setCurrentMachine(nullptr);
-  return status & 0xFF;
+  return kombalt::platform::runOnTerminal(kombalt::programMain, argc, argv) & 0xFF;
 }

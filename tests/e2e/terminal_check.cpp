@@ -1,0 +1,45 @@
+// A small program for the end-to-end tests: it draws through the text-screen library on the real
+// terminal backend and reports each key it reads, so tmux can check screen, keys and teardown.
+#include <cstdio>
+
+#include "platform/terminal_run.h"
+#include "screen/bios_text.h"
+#include "screen/keyboard_clock.h"
+#include "screen/screen_context.h"
+#include "screen/vram_ops.h"
+
+namespace {
+
+using namespace kombalt;
+
+int check(int, char**) {
+  screenInit();
+  clearScreen();
+  biosPutString(0, 0, "terminal check", 0x70);
+  biosPutString(1, 0, "\x93\xfa\x96\x7b\x8c\xea\x83\x65\x83\x4c\x83\x58\x83\x67",
+                0x1F);  // 日本語テキスト
+  biosPutString(2, 0, "\x01\x06\x06\x02", 0x0A);
+  vramPutNumberedLine(3, 0, "   42", "direct", 0x1A, 0x1F, 0x1E);
+  vramRefreshRow(3);
+  biosScrollUp(5, 0, 8, screenContext.columns, 0x1F);
+  setCursor(10, 0);
+  setCursorShape(1);
+  for (;;) {
+    const KeyCode k = waitKey();
+    if (k == 'q') return 0;
+    if (k == 's') {
+      const uint64_t t = stampMicros();
+      biosPutString(12, 0, t ? "sync ok" : "sync 0", 0x0F);
+      continue;
+    }
+    char text[32];
+    snprintf(text, sizeof text, "key=%04X", unsigned(k));
+    biosPutString(11, 0, text, 0x0F);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return kombalt::platform::runOnTerminal(check, argc, argv);
+}

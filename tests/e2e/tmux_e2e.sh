@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# End-to-end checks in a real terminal: tmux runs the program in a pane of a given size,
+# send-keys types, capture-pane reads the screen, and the pane's termios and modes are compared
+# before and after every way out.
+# Usage: tmux_e2e.sh SCENARIO KOMBALT TERMINAL_CHECK
+set -u
+scenario=$1 kombalt=$2 check=$3
+work=$(mktemp -d)
+sock="kombalt-e2e-$$"
+export TERM=xterm-256color
+printf 'set -g status off\nset -g escape-time 0\n' > "$work/tmux.conf"
+
+t() { tmux -L "$sock" -f "$work/tmux.conf" "$@"; }
+cleanup() { t kill-server 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+
+screen() { t capture-pane -p -t e2e 2>/dev/null; }
+fail() {
+  echo "FAIL ($scenario): $*"
+  echo "--- screen:"
+  screen
+  exit 1
+}
+
+# start W H PROGRAM [ARGS]: runs the program in a fresh W x H pane; its pid, exit status and the
+# termios before and after go to files. The pane's shell has job control, as a user's has: a
+# program stopped from outside gets a file "stopped" and is taken up again with fg once the file
+# "go" appears.
+start() {
+  local w=$1 h=$2
+  shift 2
+  t kill-server 2>/dev/null
+  rm -f "$work"/{pid,status,before,after,stopped,go,while-stopped}
+  cat > "$work/run.sh" <<SCRIPT
+set -m
+trap "" INT QUIT
+stty -g > "$work/before"
+sh -c 'echo \$\$ > "$work/pid"; exec "\$@"' sh "\$@"
+s=\$?
+if [ \$s -eq 148 ]; then
+  stty -g > "$work/while-stopped"
+  echo stopped > "$work/stopped"
+  while [ ! -e "$work/go" ]; do sleep 0.05; done
+  fg > /dev/null
+  s=\$?
+fi
+echo \$s > "$work/status"
+stty -g > "$work/after"
+exec sleep 600
+SCRIPT
+  t new-session -d -s e2e -x "$w" -y "$h" bash "$work/run.sh" "$@"
+  wait_file pid 5 || fail "the program did not start"
+  pid=$(cat "$work/pid")
+}
+
+wait_file() {  # NAME SECONDS
+  local i
+  for ((i = 0; i < $2 * 20; i++)); do
+    [ -s "$work/$1" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+wait_screen() {  # TEXT [SECONDS]
+  local i
+  for ((i = 0; i < ${2:-5} * 20; i++)); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.05
+  done
+  fail "the screen never showed '$1'"
+}
+
+finished() {  # EXPECTED_STATUS: the run ended so, and left the terminal as it found it
+  wait_file after 10 || fail "the program did not end"
+  local status
+  status=$(cat "$work/status")
+  [ "$status" = "$1" ] || fail "exit status $status, expected $1"
+  cmp -s "$work/before" "$work/after" || fail "termios changed: $(cat "$work/before") -> $(cat "$work/after")"
+  local h
+  h=$(t display -p -t e2e '#{pane_height}')
+  local flags
+  flags=$(t display -p -t e2e '#{cursor_flag} #{wrap_flag} #{scroll_region_upper} #{scroll_region_lower} #{alternate_on}')
+  [ "$flags" = "1 1 0 $((h - 1)) 0" ] || fail "terminal modes left set: cursor wrap top bottom alt = $flags"
+}
+
+key_shows() {  # KEY... EXPECTED
+  local expected=${*: -1}
+  t send-keys -t e2e "${@:1:$#-1}"
+  wait_screen "$expected"
+}
+
+case "$scenario" in
+  refuse)
+    start 60 20 "$kombalt"
+    finished 255
+    screen | sed -n 1p | grep -qF "KOMBALT can't run without video-mode 03h/70h/71h/73h." || fail "first line"
+    screen | sed -n 2p | grep -qF "Video mode now=07h" || fail "second line"
+    screen | grep -qF "kombalt: terminal is 60x20, needs at least 80x24" || fail "size line"
+    ;;
+  pass)
+    start 80 25 "$kombalt"
+    sleep 1
+    [ -s "$work/status" ] || t send-keys -t e2e Escape
+    finished 0
+    screen | grep -qF "can't run" && fail "refused an 80 x 25 terminal"
+    ;;
+  keys)
+    start 80 24 "$check"
+    wait_screen "terminal check"
+    screen | sed -n 2p | grep -qF "日本語テキスト" || fail "double-byte text"
+    screen | sed -n 3p | grep -qF "┌──┐" || fail "line-drawing glyphs"
+    screen | sed -n 4p | grep -qF "   42│direct←" || fail "numbered line"
+    key_shows Left "key=FF4B"
+    key_shows F1 "key=FF3B"
+    key_shows Home "key=FF47"
+    key_shows a "key=0061"
+    key_shows Enter "key=000D"
+    key_shows Escape "key=001B"
+    key_shows C-c "key=0003"
+    key_shows -l "日" "key=00FA"
+    key_shows s "sync ok"
+    t send-keys -t e2e q
+    finished 0
+    ;;
+  signals)
+    for sig in TERM INT HUP QUIT; do
+      start 80 24 "$check"
+      wait_screen "terminal check"
+      kill -s "$sig" "$pid"
+      finished $((128 + $(kill -l "$sig")))
+    done
+    ;;
+  stop)
+    start 80 24 "$check"
+    wait_screen "terminal check"
+    tty=$(t display -p -t e2e '#{pane_tty}')
+    raw=$(stty -g -F "$tty")
+    kill -s TSTP "$pid"
+    wait_file stopped 5 || fail "the program did not stop"
+    cmp -s "$work/before" "$work/while-stopped" || fail "terminal not restored while stopped"
+    t send-keys -t e2e -R \; clear-history
+    touch "$work/go"
+    wait_screen "terminal check"
+    [ "$(stty -g -F "$tty")" = "$raw" ] || fail "raw mode not taken up again"
+    key_shows Left "key=FF4B"
+    t send-keys -t e2e q
+    finished 0
+    ;;
+  notty)
+    setsid -w "$kombalt" < /dev/null > "$work/out" 2> "$work/err"
+    status=$?
+    [ "$status" -ne 0 ] || fail "status 0 without a terminal"
+    grep -qF "no terminal" "$work/err" || fail "message: $(cat "$work/err")"
+    ;;
+  *) fail "unknown scenario" ;;
+esac
+echo "PASS ($scenario)"
