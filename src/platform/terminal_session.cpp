@@ -118,6 +118,15 @@ void restoreAtExit() {
 
 }  // namespace
 
+TerminalCaps capsFromReplies(const std::vector<InputEvent>& replies) {
+  TerminalCaps caps;
+  for (const InputEvent& e : replies) {
+    if (e.kind == InputEvent::ModeReport && e.a == 69) caps.leftRightMargins = e.b == 1 || e.b == 2;
+    if (e.kind == InputEvent::CursorReport) caps.wideAmbiguous = e.b == 3;
+  }
+  return caps;
+}
+
 MachineConfig configForTerminal(const TerminalSize& size) {
   MachineConfig c;
   c.rows = std::clamp(size.rows, 1, 255);
@@ -218,6 +227,12 @@ void TerminalSession::restore() {
 }
 
 void TerminalSession::write(std::string_view bytes) {
+  // A resize or a resume while drawing: the next service call repaints the whole screen.
+  if ((gResized || gContinued) && display_) {
+    gResized = 0;
+    gContinued = 0;
+    display_->requestRepaint();
+  }
   if (machine_) {
     gCursorRow = machine_->cursorRow;
     gCursorCol = machine_->cursorCol;

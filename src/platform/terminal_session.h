@@ -24,6 +24,12 @@ struct TerminalSize {
 // size, character height and font from the pixel size where the terminal reports one.
 MachineConfig configForTerminal(const TerminalSize& size);
 
+// What the start-up probe learnt from the terminal's answers (up to and including DA1):
+// `?69;1$y` or `?69;2$y` means left/right margins work; a cursor report in column 3 after one
+// ambiguous glyph written in column 1 means such glyphs are drawn wide.
+constexpr const char* kProbeQuery = "\x1b[?69$p\r\xe2\x94\x80\x1b[6n\x1b[c";
+TerminalCaps capsFromReplies(const std::vector<InputEvent>& replies);
+
 class TerminalSession final : public KeySource, public OutputSink {
  public:
   TerminalSession() = default;

@@ -120,6 +120,12 @@ case "$scenario" in
     key_shows C-c "key=0003"
     key_shows -l "日" "key=00FA"
     key_shows s "sync ok"
+    # A resize keeps the geometry and repaints from the VRAM.
+    t resize-window -t e2e -x 50 -y 10
+    sleep 0.3
+    t resize-window -t e2e -x 80 -y 24
+    key_shows Right "key=FF4D"
+    screen | sed -n 2p | grep -qF "日本語テキスト" || fail "not repainted after a resize"
     t send-keys -t e2e q
     finished 0
     ;;
@@ -152,6 +158,10 @@ case "$scenario" in
     status=$?
     [ "$status" -ne 0 ] || fail "status 0 without a terminal"
     grep -qF "no terminal" "$work/err" || fail "message: $(cat "$work/err")"
+    "$kombalt" --help < /dev/null > "$work/help" || fail "--help failed"
+    grep -qF "/BIOS" "$work/help" || fail "--help does not name /BIOS"
+    "$kombalt" /? < /dev/null | grep -qF "Usage: kombalt" || fail "/? gives no usage"
+    [ "$("$kombalt" --version)" = "kombalt 1.2.0" ] || fail "--version"
     ;;
   *) fail "unknown scenario" ;;
 esac

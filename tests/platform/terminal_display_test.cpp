@@ -7,6 +7,7 @@
 #include "screen/bios_text.h"
 #include "screen/screen_context.h"
 #include "screen/vram_ops.h"
+#include "platform/terminal_session.h"
 #include "support/vterm_rig.h"
 
 namespace kombalt {
@@ -312,3 +313,41 @@ TEST(TerminalTeardown, RestoreLeavesNoModeSet) {
 
 }  // namespace
 }  // namespace kombalt
+
+namespace kombalt::platform {
+namespace {
+
+std::vector<InputEvent> decodeReplies(const std::string& answers) {
+  KeyDecoder d;
+  std::vector<InputEvent> events;
+  d.feed(reinterpret_cast<const uint8_t*>(answers.data()), answers.size(), 1, events);
+  return events;
+}
+
+TEST(TerminalProbe, LibvtermAnswersThatItHasMargins) {
+  testing::VtermRig rig(24, 80);
+  rig.answers.clear();
+  rig.write(kProbeQuery);
+  ASSERT_NE(rig.answers.find("c"), std::string::npos) << "no DA1 answer";
+  const TerminalCaps caps = capsFromReplies(decodeReplies(rig.answers));
+  EXPECT_TRUE(caps.leftRightMargins) << ::testing::PrintToString(rig.answers);
+  EXPECT_FALSE(caps.wideAmbiguous);
+}
+
+TEST(TerminalProbe, AnswersThatMeanNoMarginsOrWideGlyphs) {
+  const std::pair<const char*, TerminalCaps> cases[] = {
+      {"\x1b[?69;0$y\x1b[1;2R\x1b[?62c", {false, false, true}},
+      {"\x1b[?69;4$y\x1b[1;2R\x1b[?62c", {false, false, true}},
+      {"\x1b[1;3R\x1b[?1;2c", {false, true, true}},  // no DECRQM answer at all (tmux, VTE)
+      {"\x1b[?69;2$y\x1b[1;2R\x1b[?64c", {true, false, true}},
+  };
+  for (const auto& [answers, expected] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(answers)));
+    const TerminalCaps caps = capsFromReplies(decodeReplies(answers));
+    EXPECT_EQ(caps.leftRightMargins, expected.leftRightMargins);
+    EXPECT_EQ(caps.wideAmbiguous, expected.wideAmbiguous);
+  }
+}
+
+}  // namespace
+}  // namespace kombalt::platform
