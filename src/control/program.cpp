@@ -6,16 +6,28 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/saved_palette.h"
+#include "platform/process.h"
 #include "screen/bios_text.h"
 #include "screen/keyboard_clock.h"
 #include "screen/screen_context.h"
 #include "screen/vram_ops.h"
+#include "ui/menu.h"
 
 namespace kombalt {
 
 MethodSelection methodSelection = MethodSelection::Both;
 std::string dataFilePath;
 const char* const titleText = "V-text bench mark KOMBALT Ver. 1.2 by M.Quellbar";
+
+namespace {
+
+// 実行を中止しました。
+constexpr char kAborted[] =
+    "\x8e\xc0\x8ds\x82\xf0\x92\x86\x8e~\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81"
+    "B";
+
+}  // namespace
 
 MethodSelection parseMethodOption(char* arg) {
   for (char* p = arg; *p; ++p) *p = char(toupper(static_cast<unsigned char>(*p)));
@@ -44,7 +56,19 @@ bool isSupportedVideoMode(int16_t mode) {
   return mode == 0x70 || mode == 0x03 || mode == 0x71 || mode == 0x73;
 }
 
+void abortRun(int16_t skipMenu) {
+  if (skipMenu == 0) animateMenu(2, 2, MenuAbort);
+  setDacColor(savedPalette.reg, savedPalette.red, savedPalette.green, savedPalette.blue);
+  clearScreen();
+  biosPutString(0, 0, titleText, 0x0F);
+  biosPutString(1, 0, kAborted, 0x0F);
+  setCursor(2, 0);
+  setCursorShape(1);
+  platform::processExit(0);
+}
+
 int programMain(int argc, char** argv) {
+  setAbortHandler(abortRun);
   screenInit();
   clearScreen();
   std::string exe = executablePath();

@@ -24,4 +24,8 @@ bool isSupportedVideoMode(int16_t mode);
 
 int programMain(int argc, char** argv);
 
+// The one way out of a run cut short: the abort menu unless skipMenu, the palette put back, the
+// abort screen, and the process ended with status 0.
+[[noreturn]] void abortRun(int16_t skipMenu);
+
 }  // namespace kombalt

@@ -35,7 +35,11 @@ DateTime SystemClock::now() {
 
 uint32_t ManualClock::ticksSinceMidnight() {
   const uint32_t t = ticks;
-  ticks = (ticks + ticksPerRead) % kTicksPerDay;
+  partial += microsPerRead;
+  micros += microsPerRead;
+  const uint32_t carried = partial / kMicrosPerTick;
+  partial %= kMicrosPerTick;
+  ticks = (ticks + ticksPerRead + carried) % kTicksPerDay;
   return t;
 }
 

@@ -28,11 +28,15 @@ class SystemClock final : public Clock {
   DateTime now() override;
 };
 
-// Time stands still unless a test moves it; `ticksPerRead` lets a pause make progress on its own.
+// Time stands still unless a test moves it. `ticksPerRead` or `microsPerRead` let it run on by
+// itself a little at every reading of the tick count, so a pause ends as on a real machine.
 class ManualClock final : public Clock {
  public:
+  static constexpr uint32_t kMicrosPerTick = 54925;  // 86400 s / 1573040
   uint32_t ticks = 0;
   uint32_t ticksPerRead = 0;
+  uint32_t microsPerRead = 0;
+  uint32_t partial = 0;  // microseconds towards the next tick
   uint64_t micros = 0;
   DateTime date{2026, 12, 20, 12, 34, 56, 78};
 

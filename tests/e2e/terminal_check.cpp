@@ -1,19 +1,40 @@
-// A small program for the end-to-end tests: it draws through the text-screen library on the real
-// terminal backend and reports each key it reads, so tmux can check screen, keys and teardown.
+// A small program for the end-to-end tests: it draws through the text-screen library and the
+// widgets on the real terminal backend and reports each key it reads, so tmux can check screen,
+// keys and teardown.
 #include <cstdio>
+#include <cstring>
 
 #include "platform/terminal_run.h"
 #include "screen/bios_text.h"
 #include "screen/keyboard_clock.h"
 #include "screen/screen_context.h"
 #include "screen/vram_ops.h"
+#include "ui/menu.h"
+#include "ui/yes_no.h"
 
 namespace {
 
 using namespace kombalt;
 
-int check(int, char**) {
+// The widgets as the run shows them: the menu stopped on its first item, then the prompt.
+int widgets() {
+  setTextColor(0x1F);
+  clearScreen();
+  drawKeyBar(int16_t(screenContext.rows - 1), screenContext.columns, 0x70);
+  vramRefreshAll();
+  animateMenu(2, 2, MenuAbort);
+  biosPutString(20, 0, "menu done", 0x0F);
+  const int16_t answer = askYesNo(18, 21);
+  char text[32];
+  snprintf(text, sizeof text, "answer=%d", answer);
+  biosPutString(21, 0, text, 0x0F);
+  waitKey();
+  return 0;
+}
+
+int check(int argc, char** argv) {
   screenInit();
+  if (argc > 1 && strcmp(argv[1], "widgets") == 0) return widgets();
   clearScreen();
   biosPutString(0, 0, "terminal check", 0x70);
   biosPutString(1, 0, "\x93\xfa\x96\x7b\x8c\xea\x83\x65\x83\x4c\x83\x58\x83\x67",

@@ -153,6 +153,30 @@ case "$scenario" in
     t send-keys -t e2e q
     finished 0
     ;;
+  widgets)
+    start 80 25 "$check" widgets
+    wait_screen "menu done"
+    expected=(
+      "  ┌─【KOMBALT メニュー】─┐"
+      "  │ G 測定中止           │"
+      "  │ V 画面分割【縦】     │"
+      "  │ H 画面分割【横】     │"
+      "  │ P ページングモード   │"
+      "  │ S スクロールモード   │"
+      "  │ D 仮想VRAMモード     │"
+      "  │ B ＢＩＯＳモード     │"
+      "  │ O ファイルオープン   │"
+      "  └──────────────────────┘")
+    for i in "${!expected[@]}"; do
+      line=$(screen | sed -n "$((i + 3))p" | sed 's/ *$//')
+      [ "$line" = "${expected[$i]}" ] || fail "menu row $((i + 2)): '$line'"
+    done
+    screen | sed -n 25p | grep -qF "F01   F02   F03   F04    F05" || fail "key bar"
+    screen | sed -n 19p | grep -qF "OK? YES NO" || fail "prompt"
+    key_shows Right Right Enter "answer=1"
+    t send-keys -t e2e q
+    finished 0
+    ;;
   notty)
     setsid -w "$kombalt" < /dev/null > "$work/out" 2> "$work/err"
     status=$?

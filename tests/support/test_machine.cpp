@@ -1,5 +1,7 @@
 #include "support/test_machine.h"
 
+#include <iconv.h>
+
 #include "screen/screen_context.h"
 
 namespace kombalt::testing {
@@ -23,6 +25,24 @@ std::string picture(const std::vector<platform::Cell>& cells, int columns, int t
 }
 
 }  // namespace
+
+std::string sjis(const std::string& utf8) {
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  std::string out(utf8.size() * 2 + 4, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  char* o = out.data();
+  size_t il = utf8.size(), ol = out.size();
+  iconv(cd, &in, &il, &o, &ol);
+  iconv_close(cd);
+  out.resize(out.size() - ol);
+  return out;
+}
+
+std::string shownText(const TestMachine& t, int row, int col, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += char(t.shownChar(row, col + i));
+  return out;
+}
 
 platform::MachineConfig sized(int rows, int columns) {
   platform::MachineConfig c;

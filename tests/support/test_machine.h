@@ -32,4 +32,9 @@ struct TestMachine {
 
 platform::MachineConfig sized(int rows, int columns);
 
+// The Shift-JIS (CP932) bytes of a UTF-8 text, so tests can be written in readable Japanese.
+std::string sjis(const std::string& utf8);
+// `count` character bytes of what the screen shows from (row, col).
+std::string shownText(const TestMachine& t, int row, int col, int count);
+
 }  // namespace kombalt::testing
