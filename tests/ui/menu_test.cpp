@@ -229,7 +229,7 @@ TEST(KeyBar, LabelsAtTheirColumns) {
     EXPECT_TRUE(t.display->log.empty()) << "the bar must wait for the row's redraw";
     const int columns[] = {4, 10, 16, 22, 29, 35, 41, 47, 54, 60, 66, 72};
     for (int n = 0; n < 12; ++n) {
-      char label[8];
+      char label[16];
       snprintf(label, sizeof label, " F%02d ", n + 1);
       std::string got;
       for (int i = 0; i < 5 && columns[n] + i < c.columns; ++i)
