@@ -25,7 +25,7 @@ constexpr uint32_t kPlaceholder = '?';
 constexpr uint32_t kWidePlaceholder = 0x3013;  // 〓, the customary mark for an unknown kanji
 
 // One-column stand-ins for the same bytes where the terminal draws ambiguous glyphs wide.
-constexpr char kNarrowLow[33] = " +++++-*#o#mfdd*><|!PS-|^v><L-^v";
+constexpr char kNarrowLow[33] = " ++++|-*#o#mfdd*><|!PS-|^v><L-^v";
 
 Glyph makeGlyph(uint32_t cp, GlyphWidth width) {
   Glyph g{};

@@ -63,7 +63,7 @@ TerminalDisplay::TerminalDisplay(const Machine& m, OutputSink& sink, TerminalCap
 }
 
 std::string TerminalDisplay::restoreSequence(int cursorRow, int cursorCol) {
-  std::string s = "\x1b[0m\x1b[?69l\x1b[r\x1b[?7h\x1b[0 q\x1b[?25h\x1b[";
+  std::string s = std::string(kRestoreModes) + "\x1b[";
   appendInt(s, cursorRow + 1);
   s += ';';
   appendInt(s, cursorCol + 1);

@@ -34,7 +34,8 @@ class TerminalDisplay final : public Display {
   // Puts the terminal in the state the renderer relies on and paints the whole VRAM.
   void begin(const Machine& m);
   // The sequences that undo begin: SGR 0, margins mode off, no scroll region, autowrap on, the
-  // cursor visible in its default shape at the BIOS cursor position.
+  // cursor visible in its default shape; then CUP to the BIOS cursor position.
+  static constexpr char kRestoreModes[] = "\x1b[0m\x1b[?69l\x1b[r\x1b[?7h\x1b[0 q\x1b[?25h";
   static std::string restoreSequence(int cursorRow, int cursorCol);
   // The next service call repaints the whole screen from the VRAM (after a resize or a resume).
   void requestRepaint() { repaintPending_ = true; }

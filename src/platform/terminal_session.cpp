@@ -25,6 +25,13 @@ volatile sig_atomic_t gResized = 0, gContinued = 0;
 TerminalSession* gSession = nullptr;
 
 constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// A crash restores the terminal too, then dies as it would have; under AddressSanitizer its own
+// handlers report the crash instead.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kCrashSignals[] = {SIGABRT};
+#else
+constexpr int kCrashSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+#endif
 
 uint64_t nowMicros() {
   using namespace std::chrono;
@@ -55,10 +62,11 @@ size_t appendNumber(char* out, int v) {
 // The restore sequence of the display, built without allocating.
 void restoreTerminalNow() {
   if (gFd < 0 || !gRawActive) return;
-  static const char kModes[] = "\x1b[0m\x1b[?69l\x1b[r\x1b[?7h\x1b[0 q\x1b[?25h\x1b[";
   char buf[64];
-  size_t n = sizeof kModes - 1;
-  memcpy(buf, kModes, n);
+  size_t n = sizeof TerminalDisplay::kRestoreModes - 1;
+  memcpy(buf, TerminalDisplay::kRestoreModes, n);
+  buf[n++] = '\x1b';
+  buf[n++] = '[';
   n += appendNumber(buf + n, gCursorRow + 1);
   buf[n++] = ';';
   n += appendNumber(buf + n, gCursorCol + 1);
@@ -178,6 +186,7 @@ void TerminalSession::enterRaw() {
   gSession = this;
   std::atexit(restoreAtExit);
   for (int sig : kFatalSignals) install(sig, onFatalSignal);
+  for (int sig : kCrashSignals) install(sig, onFatalSignal);
   install(SIGTSTP, onStop);
   install(SIGCONT, onContinue);
   install(SIGWINCH, onResize);
@@ -221,6 +230,7 @@ void TerminalSession::restore() {
   }
   restoreTerminalNow();
   for (int sig : kFatalSignals) signal(sig, SIG_DFL);
+  for (int sig : kCrashSignals) signal(sig, SIG_DFL);
   signal(SIGTSTP, SIG_DFL);
   signal(SIGCONT, SIG_DFL);
   signal(SIGWINCH, SIG_DFL);

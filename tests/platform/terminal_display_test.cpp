@@ -119,6 +119,26 @@ TEST(TerminalDisplay, ChangedDacEntriesShowAs24BitAndDefaultsAsTheTerminalsOwn) 
   EXPECT_SCREENS_AGREE(rig);
 }
 
+TEST(TerminalDisplay, WideAmbiguousTerminalsGetNarrowStandInsAndNoBlank) {
+  testing::VtermRig rig(24, 80, TerminalCaps{false, true, true});
+  setCursorShape(0);
+  rig.output.clear();
+  biosPutString(0, 0, "\x01\x05\x84\x9f" "a", 0x07);
+  EXPECT_EQ(rig.output, "+|\xe2\x94\x80" "a");  // ┌ │ as + |, and ─ alone fills two columns
+}
+
+TEST(TerminalDisplay, IndAndRiServeWhereScrollUpAndDownAreMissing) {
+  VtermRig rig(25, 80, TerminalCaps{false, false, false});
+  for (int r = 0; r < 25; ++r) biosPutString(int16_t(r), 0, kNihongo, uint8_t(0x10 + r % 7));
+  rig.output.clear();
+  biosScrollUp(1, 0, 23, 80, 0x1F);
+  biosScrollDown(1, 0, 23, 80, 0x1E);
+  EXPECT_EQ(rig.output.find("\x1b[S"), std::string::npos);
+  EXPECT_NE(rig.output.find("\x1b" "D"), std::string::npos);
+  EXPECT_NE(rig.output.find("\x1b" "M"), std::string::npos);
+  EXPECT_SCREENS_AGREE(rig);
+}
+
 // A loop over all 256 attributes catches a swapped colour order at once.
 TEST(TerminalDisplay, EveryAttributeShowsItsTwoColours) {
   VtermRig rig(24, 80);
