@@ -44,6 +44,15 @@ void appendColour(std::string& out, uint32_t spec, bool background) {
   appendInt(out, int(spec & 0xFF));
 }
 
+// ESC [ a ; b final: CUP, DECSTBM and DECSLRM, 1-based.
+void appendCsiPair(std::string& out, int a, int b, char final) {
+  out += "\x1b[";
+  appendInt(out, a);
+  out += ';';
+  appendInt(out, b);
+  out += final;
+}
+
 int cursorStyleOf(uint16_t shape) {
   if (shape & 0x2000) return 0;
   return ((shape >> 8) & 0x1F) == 0 ? 1 : 2;
@@ -63,11 +72,8 @@ TerminalDisplay::TerminalDisplay(const Machine& m, OutputSink& sink, TerminalCap
 }
 
 std::string TerminalDisplay::restoreSequence(int cursorRow, int cursorCol) {
-  std::string s = std::string(kRestoreModes) + "\x1b[";
-  appendInt(s, cursorRow + 1);
-  s += ';';
-  appendInt(s, cursorCol + 1);
-  s += 'H';
+  std::string s = kRestoreModes;
+  appendCsiPair(s, cursorRow + 1, cursorCol + 1, 'H');
   return s;
 }
 
@@ -280,13 +286,13 @@ void TerminalDisplay::repaintAll(const Machine& m) {
 
 void TerminalDisplay::moveTo(int row, int col) {
   if (row == curRow_ && col == curCol_) return;
-  out_ += "\x1b[";
-  appendInt(out_, row + 1);
   if (col > 0) {
-    out_ += ';';
-    appendInt(out_, col + 1);
+    appendCsiPair(out_, row + 1, col + 1, 'H');
+  } else {
+    out_ += "\x1b[";  // the column defaults to 1
+    appendInt(out_, row + 1);
+    out_ += 'H';
   }
-  out_ += 'H';
   curRow_ = row;
   curCol_ = col;
 }
@@ -306,11 +312,7 @@ void TerminalDisplay::setAttr(uint8_t attr) {
 // DECSTBM (and DECSLRM) home the cursor; both stay set until a different one is needed.
 void TerminalDisplay::setRegion(int top, int bottom) {
   if (top == regionTop_ && bottom == regionBottom_) return;
-  out_ += "\x1b[";
-  appendInt(out_, top + 1);
-  out_ += ';';
-  appendInt(out_, bottom + 1);
-  out_ += 'r';
+  appendCsiPair(out_, top + 1, bottom + 1, 'r');
   regionTop_ = top;
   regionBottom_ = bottom;
   curRow_ = curCol_ = -1;
@@ -318,11 +320,7 @@ void TerminalDisplay::setRegion(int top, int bottom) {
 
 void TerminalDisplay::setMargins(int left, int right) {
   if (left == marginLeft_ && right == marginRight_) return;
-  out_ += "\x1b[";
-  appendInt(out_, left + 1);
-  out_ += ';';
-  appendInt(out_, right + 1);
-  out_ += 's';  // DECSLRM; only ever sent with DECLRMM on
+  appendCsiPair(out_, left + 1, right + 1, 's');  // DECSLRM; only ever sent with DECLRMM on
   marginLeft_ = left;
   marginRight_ = right;
   curRow_ = curCol_ = -1;

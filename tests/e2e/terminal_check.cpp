@@ -48,6 +48,16 @@ int check(int argc, char** argv) {
   for (;;) {
     const KeyCode k = waitKey();
     if (k == 'q') return 0;
+    if (k == 'p') {  // a right-hand pane scrolled up a line, as the side-by-side test does
+      for (int16_t r = 14; r <= 17; ++r) {
+        char text[48];
+        snprintf(text, sizeof text, "pane %d \x89\x45\x91\xa4", r);  // 右側
+        biosPutString(r, 0, "left side stays", 0x1E);
+        biosPutString(r, 41, text, 0x1F);
+      }
+      biosScrollUp(14, 41, 17, screenContext.columns, 0x1F);
+      continue;
+    }
     if (k == 's') {
       const uint64_t t = stampMicros();
       biosPutString(12, 0, t ? "sync ok" : "sync 0", 0x0F);

@@ -120,6 +120,10 @@ case "$scenario" in
     key_shows C-c "key=0003"
     key_shows -l "日" "key=00FA"
     key_shows s "sync ok"
+    t send-keys -t e2e p
+    wait_screen "pane 17"
+    screen | sed -n 15p | grep -qF "left side stays                          pane 15 右側" || fail "right pane row 14"
+    screen | sed -n 18p | sed 's/ *$//' | grep -qx "left side stays" || fail "opened row of the pane"
     # A resize keeps the geometry and repaints from the VRAM.
     t resize-window -t e2e -x 50 -y 10
     sleep 0.3

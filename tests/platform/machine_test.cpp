@@ -102,8 +102,10 @@ TEST(TerminalGeometry, SizeModeAndFontFromTheTerminal) {
     int rows, columns, charHeight, fontWidth;
   };
   const Case cases[] = {
-      {{25, 80, 0, 0}, 25, 80, 16, 8},           {{25, 80, 800, 475}, 25, 80, 19, 10},
-      {{300, 400, 3200, 4800}, 255, 255, 16, 8}, {{40, 132, 1056, 960}, 40, 132, 24, 8},
+      {{25, 80, 0, 0}, 25, 80, 16, 8},
+      {{25, 80, 800, 475}, 25, 80, 19, 10},
+      {{300, 400, 3200, 4800}, 255, 255, 16, 8},
+      {{40, 132, 1056, 960}, 40, 132, 24, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size.rows);

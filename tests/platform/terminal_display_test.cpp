@@ -4,10 +4,10 @@
 
 #include <random>
 
+#include "platform/terminal_session.h"
 #include "screen/bios_text.h"
 #include "screen/screen_context.h"
 #include "screen/vram_ops.h"
-#include "platform/terminal_session.h"
 #include "support/vterm_rig.h"
 
 namespace kombalt {
@@ -123,8 +123,13 @@ TEST(TerminalDisplay, WideAmbiguousTerminalsGetNarrowStandInsAndNoBlank) {
   testing::VtermRig rig(24, 80, TerminalCaps{false, true, true});
   setCursorShape(0);
   rig.output.clear();
-  biosPutString(0, 0, "\x01\x05\x84\x9f" "a", 0x07);
-  EXPECT_EQ(rig.output, "+|\xe2\x94\x80" "a");  // ┌ │ as + |, and ─ alone fills two columns
+  biosPutString(0, 0,
+                "\x01\x05\x84\x9f"
+                "a",
+                0x07);
+  EXPECT_EQ(rig.output,
+            "+|\xe2\x94\x80"
+            "a");  // ┌ │ as + |, and ─ alone fills two columns
 }
 
 TEST(TerminalDisplay, IndAndRiServeWhereScrollUpAndDownAreMissing) {
@@ -134,8 +139,12 @@ TEST(TerminalDisplay, IndAndRiServeWhereScrollUpAndDownAreMissing) {
   biosScrollUp(1, 0, 23, 80, 0x1F);
   biosScrollDown(1, 0, 23, 80, 0x1E);
   EXPECT_EQ(rig.output.find("\x1b[S"), std::string::npos);
-  EXPECT_NE(rig.output.find("\x1b" "D"), std::string::npos);
-  EXPECT_NE(rig.output.find("\x1b" "M"), std::string::npos);
+  EXPECT_NE(rig.output.find("\x1b"
+                            "D"),
+            std::string::npos);
+  EXPECT_NE(rig.output.find("\x1b"
+                            "M"),
+            std::string::npos);
   EXPECT_SCREENS_AGREE(rig);
 }
 
