@@ -32,7 +32,7 @@ Rgb6 vgaTextColour(int c) {
 uint8_t videoModeForSize(int rows, int columns) {
   if (rows == 25 && columns == 80) return 0x03;
   if (rows >= 24 && columns >= 80) return 0x70;
-  return 0x07;
+  return kTooSmallMode;
 }
 
 void powerOn(Machine& m, const MachineConfig& config) {

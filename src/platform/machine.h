@@ -64,7 +64,8 @@ struct Machine {
 void powerOn(Machine& m, const MachineConfig& config);
 
 // The mode a terminal of this size gives: 03h for 80 x 25, 70h for any other size of at least 80
-// columns and 24 rows, and for anything smaller 07h, which the program refuses.
+// columns and 24 rows, and for anything smaller kTooSmallMode, which the program refuses.
+constexpr uint8_t kTooSmallMode = 0x07;
 uint8_t videoModeForSize(int rows, int columns);
 
 // The VGA default of DAC entry i, for the entries the power-on palette selects.

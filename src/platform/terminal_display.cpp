@@ -106,7 +106,7 @@ void TerminalDisplay::decodeRow(int row, uint8_t* kinds) const {
 
 // Shows columns c0..c1 of a row as shown_ now holds it, widened to whole characters, and on to
 // the right until the terminal's characters line up with the row's again.
-void TerminalDisplay::renderRange(const Machine& m, int row, int c0, int c1) {
+void TerminalDisplay::renderRange(int row, int c0, int c1) {
   uint8_t* now = scratch_.data();
   decodeRow(row, now);
   uint8_t* was = &kinds_[size_t(row) * cols_];
@@ -122,11 +122,11 @@ void TerminalDisplay::renderRange(const Machine& m, int row, int c0, int c1) {
   if (marginRight_ >= 0 && marginRight_ < cols_ - 1 && s <= marginRight_ && e > marginRight_)
     setMargins(0, cols_ - 1);
   moveTo(row, s);
-  for (int c = s; c <= e; c += now[c] == Lead ? 2 : 1) emitCell(m, row, c, Kind(now[c]));
+  for (int c = s; c <= e; c += now[c] == Lead ? 2 : 1) emitCell(row, c, Kind(now[c]));
   std::copy(now + s, now + e + 1, was + s);
 }
 
-void TerminalDisplay::emitCell(const Machine&, int row, int col, Kind kind) {
+void TerminalDisplay::emitCell(int row, int col, Kind kind) {
   const Cell cell = shown_[size_t(row) * cols_ + col];
   const uint8_t b = uint8_t(cell);
   setAttr(uint8_t(cell >> 8));
@@ -153,7 +153,7 @@ void TerminalDisplay::showCells(const Machine& m, int first, int count, Source) 
   for (int r = first / cols_; r <= last / cols_; ++r) {
     const int c0 = r == first / cols_ ? first % cols_ : 0;
     const int c1 = r == last / cols_ ? last % cols_ : cols_ - 1;
-    renderRange(m, r, c0, c1);
+    renderRange(r, c0, c1);
   }
 }
 
@@ -169,13 +169,13 @@ void TerminalDisplay::scrollWindow(const Machine& m, const ScrollWindow& w) {
       std::copy_n(shown_.begin() + src, width, shown_.begin() + dst);
       std::copy_n(kinds_.begin() + src, width, kinds_.begin() + dst);
     }
-    paintOpenedRow(m, w);
-    if (!fullWidth) reconcileWindow(m, w);
+    paintOpenedRow(w);
+    if (!fullWidth) reconcileWindow(w);
   } else {
     for (int r = w.top; r <= w.bottom; ++r) {
       const size_t at = size_t(r) * cols_ + w.left;
       std::copy_n(m.vram.begin() + at, width, shown_.begin() + at);
-      renderRange(m, r, w.left, w.right);
+      renderRange(r, w.left, w.right);
     }
   }
   // Cells of the window the VRAM holds differently (direct writes not yet redrawn there, or a
@@ -191,7 +191,7 @@ void TerminalDisplay::scrollWindow(const Machine& m, const ScrollWindow& w) {
     if (lo < 0) continue;
     std::copy(m.vram.begin() + base + lo, m.vram.begin() + base + hi + 1,
               shown_.begin() + base + lo);
-    renderRange(m, r, lo, hi);
+    renderRange(r, lo, hi);
   }
 }
 
@@ -210,7 +210,7 @@ void TerminalDisplay::scrollNatively(const ScrollWindow& w) {
 }
 
 // Background-colour erase is not universal, so the opened line is painted explicitly.
-void TerminalDisplay::paintOpenedRow(const Machine&, const ScrollWindow& w) {
+void TerminalDisplay::paintOpenedRow(const ScrollWindow& w) {
   const int row = w.up ? w.bottom : w.top;
   const int width = w.right - w.left + 1;
   const size_t at = size_t(row) * cols_ + w.left;
@@ -225,7 +225,7 @@ void TerminalDisplay::paintOpenedRow(const Machine&, const ScrollWindow& w) {
 
 // After a scroll inside left/right margins, rows may pair their bytes differently than the
 // moved columns were drawn, and characters across the margins were cut by the terminal.
-void TerminalDisplay::reconcileWindow(const Machine& m, const ScrollWindow& w) {
+void TerminalDisplay::reconcileWindow(const ScrollWindow& w) {
   uint8_t* now = scratch_.data();
   for (int r = w.top; r <= w.bottom; ++r) {
     decodeRow(r, now);
@@ -237,7 +237,7 @@ void TerminalDisplay::reconcileWindow(const Machine& m, const ScrollWindow& w) {
       lo = std::min(lo, w.left), hi = std::max(hi, w.left);
     if (w.right + 1 < cols_ && (now[w.right + 1] == Trail || was[w.right + 1] == Trail))
       lo = std::min(lo, w.right), hi = std::max(hi, w.right + 1);
-    if (hi >= 0) renderRange(m, r, lo, hi);
+    if (hi >= 0) renderRange(r, lo, hi);
   }
 }
 
@@ -258,7 +258,7 @@ void TerminalDisplay::paletteChanged(const Machine& m, int) {
         hi = c;
       }
     }
-    if (lo >= 0) renderRange(m, r, lo, hi);
+    if (lo >= 0) renderRange(r, lo, hi);
   }
 }
 
@@ -281,7 +281,7 @@ void TerminalDisplay::repaintAll(const Machine& m) {
   cursorStyle_ = -1;
   updateColours(m);
   shown_ = m.vram;
-  for (int r = 0; r < rows_; ++r) renderRange(m, r, 0, cols_ - 1);
+  for (int r = 0; r < rows_; ++r) renderRange(r, 0, cols_ - 1);
 }
 
 void TerminalDisplay::moveTo(int row, int col) {

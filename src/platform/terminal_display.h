@@ -54,12 +54,12 @@ class TerminalDisplay final : public Display {
   enum Kind : uint8_t { Single, Lead, Trail };
 
   void decodeRow(int row, uint8_t* kinds) const;
-  void renderRange(const Machine& m, int row, int c0, int c1);
-  void emitCell(const Machine& m, int row, int col, Kind kind);
+  void renderRange(int row, int c0, int c1);
+  void emitCell(int row, int col, Kind kind);
   void repaintAll(const Machine& m);
-  void reconcileWindow(const Machine& m, const ScrollWindow& w);
+  void reconcileWindow(const ScrollWindow& w);
   void scrollNatively(const ScrollWindow& w);
-  void paintOpenedRow(const Machine& m, const ScrollWindow& w);
+  void paintOpenedRow(const ScrollWindow& w);
   void updateColours(const Machine& m);
 
   void moveTo(int row, int col);

@@ -38,7 +38,7 @@ int runOnTerminal(Program program, int argc, char** argv) {
 
   const int status = program(argc, argv);
   session.restore();
-  if (status == -1 && machine.videoMode == videoModeForSize(0, 0)) {
+  if (status == -1 && machine.videoMode == kTooSmallMode) {
     fprintf(stderr, "%skombalt: terminal is %dx%d, needs at least 80x24\n",
             isatty(STDERR_FILENO) ? "\r\n" : "", size.columns, size.rows);
   }

@@ -307,7 +307,7 @@ void TerminalSession::checkSignals() {
 
 void TerminalSession::pump(KeyBuffer& buffer, uint32_t, bool idle) {
   checkSignals();
-  readInput(idle ? 10 : 0);
+  readInput(idle ? 2 : 0);  // a caller that finds no key waits a moment instead of spinning
   for (const KeyStroke& k : pendingKeys_) buffer.push(k);  // a full buffer drops the rest
   pendingKeys_.clear();
   replies_.clear();  // nobody waits for a reply here; late answers are dropped
