@@ -20,10 +20,6 @@ std::optional<KeyStroke> KeyBuffer::pop() {
   return k;
 }
 
-void ScriptedKeyboard::addText(const char* bytes, uint32_t atTick) {
-  for (const char* p = bytes; *p; ++p) add({0, uint8_t(*p)}, atTick);
-}
-
 void ScriptedKeyboard::pump(KeyBuffer& buffer, uint32_t ticksNow, bool /*idle*/) {
   while (!script_.empty() && script_.front().atTick <= ticksNow) {
     buffer.push(script_.front().key);

@@ -45,7 +45,6 @@ class ScriptedKeyboard final : public KeySource {
     uint32_t atTick;
   };
   void add(KeyStroke k, uint32_t atTick = 0) { script_.push_back({k, atTick}); }
-  void addText(const char* bytes, uint32_t atTick = 0);
   size_t pending() const { return script_.size(); }
   void pump(KeyBuffer& buffer, uint32_t ticksNow, bool idle) override;
 

@@ -25,8 +25,6 @@ class MemoryDisplay final : public Display {
   std::vector<ScrollWindow> scrolls;
   int calls = 0;  // service calls that ended
 
-  Cell at(const Machine& m, int row, int col) const { return shown[row * m.columns + col]; }
-
   void showCells(const Machine& m, int first, int count, Source why) override;
   void scrollWindow(const Machine& m, const ScrollWindow& w) override;
   void paletteChanged(const Machine& m, int dacIndex) override;

@@ -46,7 +46,6 @@ class TerminalDisplay final : public Display {
   void cursorChanged(const Machine& m) override;
   void endCall(const Machine& m) override;
 
-  const TerminalCaps& caps() const { return caps_; }
   // What the terminal shows, cell by cell.
   const std::vector<Cell>& shownCells() const { return shown_; }
 

@@ -11,7 +11,6 @@ namespace kombalt::platform {
 void videoSetCursorShape(uint16_t cx);    // AH=01h; 2000h hides
 void videoSetCursor(int row, int col);    // AH=02h
 void videoGetCursor(int& row, int& col);  // AH=03h
-uint16_t videoGetCursorShape();
 // AH=06h (up) / AH=07h (down), one line; bounds inclusive, a right or bottom past the screen ends
 // the window at the screen's edge.
 void videoScroll(bool up, uint8_t fillAttr, int top, int left, int bottom, int right);

@@ -62,6 +62,27 @@ TEST(BiosData, TickWordsComeFromTheClock) {
   EXPECT_EQ(t.clock.ticks, 0u) << "the count goes back to 0 at midnight";
 }
 
+TEST(BiosData, DateAndTimeComeFromTheClock) {
+  TestMachine t;
+  t.clock.date = DateTime{2027, 1, 2, 3, 4, 5, 6};
+  const DateTime d = dosDateTime();
+  EXPECT_EQ(d.year, 2027);
+  EXPECT_EQ(d.month, 1);
+  EXPECT_EQ(d.day, 2);
+  EXPECT_EQ(d.hour, 3);
+  EXPECT_EQ(d.hundredths, 6);
+}
+
+TEST(SystemClock, TicksStayWithinADayAndMicrosecondsRunOn) {
+  SystemClock clock;
+  const uint64_t a = clock.monotonicMicros();
+  EXPECT_LT(clock.ticksSinceMidnight(), kTicksPerDay);
+  const DateTime d = clock.now();
+  EXPECT_GE(d.year, 2000);
+  EXPECT_LE(d.hundredths, 99);
+  EXPECT_GE(clock.monotonicMicros(), a);
+}
+
 // Whatever a caller passes, the services stay inside the VRAM and the caller's buffer.
 TEST(VideoServices, ClipToTheScreen) {
   TestMachine t(sized(3, 4));

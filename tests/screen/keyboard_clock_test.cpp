@@ -97,6 +97,19 @@ TEST(ReadTicks, TwoReadingsWithinATickAreEqual) {
   EXPECT_EQ(readTicks(), 123456u);
 }
 
+TEST(Stamps, ReadTheClocksOnlyOnceTheScreenShowsEverything) {
+  TestMachine t(sized(2, 8));
+  int waits = 0;
+  t.m.waitUntilShown = [&] {
+    ++waits;
+    t.clock.ticks = 777;  // the terminal took its time
+    t.clock.micros = 555;
+  };
+  EXPECT_EQ(stampTicks(), 777u);
+  EXPECT_EQ(stampMicros(), 555u);
+  EXPECT_EQ(waits, 2);
+}
+
 TEST(CursorPrintf, WritesAtTheCursorAndCutsTo127Bytes) {
   TestMachine t(sized(4, 80));
   setCursor(1, 3);
