@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a make target needs, or says exactly how to.
-# Usage: ensure-deps.sh run|test|perf
+# Usage: ensure-deps.sh run|test|perf|fuzz
 set -eu
 
 case "${1:-run}" in
   run) packages="cmake g++ make libc6-dev" ;;
   test) packages="cmake g++ make libc6-dev pkg-config googletest libgtest-dev libvterm-dev tmux" ;;
   perf) packages="cmake g++ make libc6-dev pkg-config libbenchmark-dev libvterm-dev" ;;
-  *) echo "usage: $0 run|test|perf" >&2; exit 2 ;;
+  fuzz) packages="cmake make clang libclang-rt-14-dev" ;;
+  *) echo "usage: $0 run|test|perf|fuzz" >&2; exit 2 ;;
 esac
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
