@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "support/test_machine.h"
@@ -161,6 +162,29 @@ TEST_F(LineEditor, ALeadByteWithoutItsSecondByteIsDropped) {
   edit("ab", 40, true, std::vector<KeyStroke>{{0, 0x93}, kEscape});
   EXPECT_STREQ(buffer, "ab");
   EXPECT_EQ(result, 0x1B) << "the key in place of the second byte still counts";
+}
+
+// Seeded random sessions of editing keys and Shift-JIS bytes: the text never grows past
+// maxLen + 1 bytes and nothing is written past the caller's maxLen + 2 bytes.
+TEST(LineEditorProperty, RandomKeysNeverOverrunTheBuffer) {
+  const uint8_t keys[] = {0x01, 0x04, 0x06, 0x07, 0x08, 0x13, 0x16, 0x19, 'a', 'b',
+                          0x82, 0xA0, 0x93, 0xFA, 0xE0, 0x40, 0x9F, 0xFC, 0xB1};
+  for (unsigned seed = 0; seed < 300; ++seed) {
+    SCOPED_TRACE(seed);
+    TestMachine t(sized(25, 80));
+    t.clock.microsPerRead = 2000;
+    std::mt19937 rng(seed);
+    const int maxLen = 1 + int(rng() % 60);
+    std::vector<char> buffer(size_t(maxLen) + 2 + 16, 'Z');
+    std::string initial;
+    for (int i = int(rng() % unsigned(maxLen + 1)); i > 0; --i) initial += char(0x20 + rng() % 200);
+    memcpy(buffer.data(), initial.c_str(), initial.size() + 1);
+    for (int k = 0; k < 200; ++k) t.keys.add({0, keys[rng() % sizeof keys]});
+    t.keys.add(kEnter);
+    EXPECT_EQ(editLine(kRow, kCol, buffer.data(), int16_t(maxLen), int16_t(rng() % 2)), 0x0D);
+    EXPECT_LE(strlen(buffer.data()), size_t(maxLen) + 1);
+    for (size_t i = size_t(maxLen) + 2; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], 'Z') << i;
+  }
 }
 
 TEST(LineEditorStrings, InsertDeleteAndWidthMap) {
