@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "control/program.h"
 #include "platform/terminal_run.h"
 #include "screen/bios_text.h"
 #include "screen/keyboard_clock.h"
@@ -48,6 +49,7 @@ int check(int argc, char** argv) {
   for (;;) {
     const KeyCode k = waitKey();
     if (k == 'q') return 0;
+    if (k == 'x') abortRun(1);  // the abort screen, then the process ends through exit()
     if (k == 'p') {  // a right-hand pane scrolled up a line, as the side-by-side test does
       for (int16_t r = 14; r <= 17; ++r) {
         char text[48];

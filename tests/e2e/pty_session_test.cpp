@@ -1,0 +1,183 @@
+// The whole output of a real session, through a pty whose other end is libvterm: the program
+// starts, probes (libvterm answers), draws, and ends by each way out; afterwards no mode it set
+// is left set in the terminal.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+namespace {
+
+class PtyTerminal {
+ public:
+  explicit PtyTerminal(int rows = 24, int columns = 80) : rows_(rows), columns_(columns) {
+    vt_ = vterm_new(rows, columns);
+    vterm_set_utf8(vt_, 1);
+    vterm_output_set_callback(vt_, &PtyTerminal::answer, this);
+    screen_ = vterm_obtain_screen(vt_);
+    static const VTermScreenCallbacks callbacks = {nullptr, nullptr, nullptr, &PtyTerminal::prop,
+                                                   nullptr, nullptr, nullptr, nullptr};
+    vterm_screen_set_callbacks(screen_, &callbacks, this);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~PtyTerminal() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+    vterm_free(vt_);
+  }
+
+  void start(const char* program) {
+    winsize ws{uint16_t(rows_), uint16_t(columns_), 0, 0};
+    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+      const rlimit noCore{0, 0};  // QUIT and ABRT would leave core files behind
+      setrlimit(RLIMIT_CORE, &noCore);
+      execl(program, program, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+
+  // Runs the terminal until `done` holds or the time is up; false when the program ended first.
+  template <typename Done>
+  bool runUntil(Done done, int ms = 5000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      char buf[4096];
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      const ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) return done();  // the program closed the pty
+      vterm_input_write(vt_, buf, size_t(n));
+    }
+    return true;
+  }
+
+  // Reads until the program has ended; returns its wait status.
+  int finish() {
+    runUntil([] { return false; }, 5000);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+  }
+
+  std::string row(int r) const {
+    std::string out;
+    for (int c = 0; c < columns_; ++c) {
+      VTermScreenCell cell{};
+      vterm_screen_get_cell(screen_, VTermPos{r, c}, &cell);
+      if (cell.chars[0] > 0 && cell.chars[0] < 0x80)
+        out += char(cell.chars[0]);
+      else
+        out += ' ';
+    }
+    return out;
+  }
+
+  void type(const std::string& s) {
+    ASSERT_EQ(write(master_, s.data(), s.size()), ssize_t(s.size()));
+  }
+  void feed(const std::string& s) { vterm_input_write(vt_, s.data(), s.size()); }
+  pid_t pid() const { return pid_; }
+  VTerm* vt() const { return vt_; }
+  VTermScreen* screen() const { return screen_; }
+  bool cursorVisible = true;
+
+ private:
+  static void answer(const char* s, size_t len, void* user) {
+    auto* self = static_cast<PtyTerminal*>(user);
+    if (self->master_ >= 0) (void)!write(self->master_, s, len);
+  }
+  static int prop(VTermProp p, VTermValue* v, void* user) {
+    if (p == VTERM_PROP_CURSORVISIBLE) static_cast<PtyTerminal*>(user)->cursorVisible = v->boolean;
+    return 1;
+  }
+
+  int rows_, columns_;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  int master_ = -1;
+  pid_t pid_ = -1;
+};
+
+void expectNoModeLeftSet(PtyTerminal& t) {
+  VTermState* state = vterm_obtain_state(t.vt());
+  VTermValue fg{}, bg{};
+  vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &fg);
+  vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &bg);
+  EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&fg.color)) << "colours left set";
+  EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&bg.color)) << "colours left set";
+  EXPECT_TRUE(t.cursorVisible) << "cursor left hidden";
+  // Autowrap on, no margins mode, no scroll region: a line runs on into the next row, and a line
+  // feed on the last row moves the whole screen up.
+  int rows = 0, columns = 0;
+  vterm_get_size(t.vt(), &rows, &columns);
+  t.feed("\x1b[10;" + std::to_string(columns - 1) + "Hwxyz");
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(t.screen(), VTermPos{10, 1}, &cell);
+  EXPECT_EQ(cell.chars[0], uint32_t('z')) << "autowrap left off";
+  t.feed("\x1b[2;5s\x1b[1;1Htop\x1b[" + std::to_string(rows) + ";1H\n");
+  vterm_screen_get_cell(t.screen(), VTermPos{0, 0}, &cell);
+  EXPECT_NE(cell.chars[0], uint32_t('t')) << "a scroll region or margins mode left set";
+}
+
+constexpr int kAbort = -1;  // the abort screen and exit()
+
+class WayOut : public ::testing::TestWithParam<int> {};
+
+TEST_P(WayOut, LeavesNoModeSet) {
+  PtyTerminal t;
+  t.start(KOMBALT_TERMINAL_CHECK);
+  ASSERT_TRUE(t.runUntil([&] { return t.row(0).starts_with("terminal check"); }))
+      << "the program never drew its screen";
+  const int sig = GetParam();
+  if (sig == 0)
+    t.type("q");
+  else if (sig == kAbort)
+    t.type("x");
+  else
+    kill(t.pid(), sig);
+  const int status = t.finish();
+  if (sig == kAbort) {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(t.row(0).starts_with("V-text bench mark KOMBALT Ver. 1.2 by M.Quellbar"));
+  } else if (sig == 0) {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  } else {
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+  }
+  expectNoModeLeftSet(t);
+}
+
+INSTANTIATE_TEST_SUITE_P(Session, WayOut,
+                         ::testing::Values(0, kAbort, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGABRT),
+                         [](const auto& p) -> std::string {
+                           if (p.param == 0) return "normal";
+                           if (p.param == kAbort) return "abort";
+                           return std::string(sigabbrev_np(p.param));
+                         });
+
+TEST(RefusedSession, ShowsTheGateAndLeavesNoModeSet) {
+  PtyTerminal t(20, 60);
+  t.start(KOMBALT_EXE);
+  const int status = t.finish();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << "status " << status;
+  EXPECT_TRUE(t.row(0).starts_with("KOMBALT can't run without video-mode 03h/70h/71h/73h."));
+  EXPECT_TRUE(t.row(1).starts_with("Video mode now=07h"));
+  expectNoModeLeftSet(t);
+}
+
+}  // namespace
