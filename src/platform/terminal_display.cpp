@@ -8,7 +8,9 @@
 namespace kombalt::platform {
 namespace {
 
-constexpr uint32_t kOwnColour = 0x80000000u;  // a terminal colour index, not 24-bit RGB
+constexpr uint32_t kOwnColour = 0x80000000u;           // a terminal colour index, not 24-bit RGB
+constexpr char kIndex[] = {'\x1b', 'D', '\0'};         // IND
+constexpr char kReverseIndex[] = {'\x1b', 'M', '\0'};  // RI
 
 void appendInt(std::string& out, int v) {
   char digits[12];
@@ -202,10 +204,7 @@ void TerminalDisplay::scrollNatively(const ScrollWindow& w) {
     out_ += w.up ? "\x1b[S" : "\x1b[T";
   } else {
     moveTo(w.up ? w.bottom : w.top, w.left);
-    out_ += w.up ? "\x1b"
-                   "D"
-                 : "\x1b"
-                   "M";
+    out_ += w.up ? kIndex : kReverseIndex;
   }
 }
 
