@@ -177,7 +177,8 @@ char* insertByteLimited(char* text, uint8_t b, int position, int maxLen) {
   // A full text keeps its length: its last byte is not moved but dropped, so nothing is written
   // past its terminator.
   const bool full = length >= maxLen;
-  std::memmove(text + position + 1, text + position, size_t(length - position + (full ? -1 : 1)));
+  const int moved = length - position + (full ? -1 : 1);  // at least 0: position < length
+  std::memmove(text + position + 1, text + position, size_t(moved));
   text[position] = char(b);
   return text;
 }
