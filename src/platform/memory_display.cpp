@@ -16,7 +16,6 @@ void MemoryDisplay::scrollWindow(const Machine& m, const ScrollWindow& w) {
     std::copy_n(m.vram.begin() + at, w.right - w.left + 1, shown.begin() + at);
   }
   log.push_back({Source::Scroll, w.top, w.bottom});
-  scrolls.push_back(w);
 }
 
 void MemoryDisplay::paletteChanged(const Machine&, int dacIndex) {
@@ -25,8 +24,6 @@ void MemoryDisplay::paletteChanged(const Machine&, int dacIndex) {
 
 void MemoryDisplay::cursorChanged(const Machine&) {}
 
-void MemoryDisplay::endCall(const Machine&) {
-  ++calls;
-}
+void MemoryDisplay::endCall(const Machine&) {}
 
 }  // namespace kombalt::platform

@@ -22,8 +22,6 @@ class MemoryDisplay final : public Display {
 
   std::vector<Cell> shown;
   std::vector<DisplayRequest> log;
-  std::vector<ScrollWindow> scrolls;
-  int calls = 0;  // service calls that ended
 
   void showCells(const Machine& m, int first, int count, Source why) override;
   void scrollWindow(const Machine& m, const ScrollWindow& w) override;

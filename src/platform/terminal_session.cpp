@@ -198,15 +198,10 @@ void TerminalSession::enterRaw() {
 TerminalCaps TerminalSession::probe() {
   // Margins mode asked with DECRQM, the width of an ambiguous glyph measured with a cursor
   // report, and DA1 last: every terminal answers it, so it closes the probe.
-  write("\x1b[?69$p\r\xe2\x94\x80\x1b[6n\x1b[c");
-  TerminalCaps caps;
-  if (awaitReply(InputEvent::DeviceAttributes, 1000)) {
-    for (const InputEvent& e : replies_) {
-      if (e.kind == InputEvent::ModeReport && e.a == 69)
-        caps.leftRightMargins = e.b == 1 || e.b == 2;
-      if (e.kind == InputEvent::CursorReport) caps.wideAmbiguous = e.b == 3;
-    }
-  }
+  write(kProbeQuery);
+  // A terminal that never answers DA1 is taken to have neither margins nor wide glyphs.
+  TerminalCaps caps =
+      awaitReply(InputEvent::DeviceAttributes, 1000) ? capsFromReplies(replies_) : TerminalCaps{};
   replies_.clear();
   const char* term = getenv("TERM");
   caps.scrollUpDown = !(term && strncmp(term, "linux", 5) == 0);  // the Linux console lacks SU/SD
@@ -258,7 +253,7 @@ void TerminalSession::write(std::string_view bytes) {
   }
 }
 
-bool TerminalSession::readInput(int timeoutMs) {
+void TerminalSession::readInput(int timeoutMs) {
   if (const uint64_t due = decoder_.deadline()) {
     const uint64_t now = nowMicros();
     const int untilDue = due > now ? int((due - now + 999) / 1000) : 0;
@@ -267,20 +262,15 @@ bool TerminalSession::readInput(int timeoutMs) {
   pollfd p{fd_, POLLIN, 0};
   const int ready = poll(&p, 1, timeoutMs);
   events_.clear();
-  bool got = false;
   if (ready > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
     uint8_t buf[4096];
     const ssize_t n = ::read(fd_, buf, sizeof buf);
     if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) _exit(1);  // terminal gone
-    if (n > 0) {
-      decoder_.feed(buf, size_t(n), nowMicros(), events_);
-      got = true;
-    }
+    if (n > 0) decoder_.feed(buf, size_t(n), nowMicros(), events_);
   } else {
     decoder_.expire(nowMicros(), events_);
   }
   handleEvents();
-  return got;
 }
 
 void TerminalSession::handleEvents() {
@@ -319,7 +309,7 @@ bool TerminalSession::awaitReply(InputEvent::Kind kind, int timeoutMs) {
     const auto it = std::find_if(replies_.begin(), replies_.end(),
                                  [kind](const InputEvent& e) { return e.kind == kind; });
     if (it != replies_.end()) {
-      if (kind != InputEvent::DeviceAttributes) replies_.erase(it);
+      replies_.erase(it);  // the replies before it stay for the caller
       return true;
     }
     const uint64_t now = nowMicros();

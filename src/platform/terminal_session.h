@@ -53,8 +53,8 @@ class TerminalSession final : public KeySource, public OutputSink {
   void waitUntilShown();
 
  private:
-  // Reads what the terminal sent within `timeoutMs` and decodes it; false when nothing came.
-  bool readInput(int timeoutMs);
+  // Reads what the terminal sent within `timeoutMs` and decodes it.
+  void readInput(int timeoutMs);
   void handleEvents();
   void checkSignals();
   bool awaitReply(InputEvent::Kind kind, int timeoutMs);
