@@ -31,11 +31,10 @@ perf:
 
 fuzz:
 	@scripts/ensure-deps.sh fuzz
-	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DKOMBALT_TESTS=OFF -DKOMBALT_FUZZ=ON
-	cmake --build build-fuzz -j $(JOBS) --target key_decoder_fuzz
-	build-fuzz/tests/fuzz/key_decoder_fuzz -max_total_time=$(FUZZ_SECONDS)
+	scripts/fuzz-smoke.sh $(CURDIR) $(CURDIR)/build-fuzz $(FUZZ_SECONDS)
 
 format:
+	@scripts/ensure-deps.sh format
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:

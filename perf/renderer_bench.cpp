@@ -51,7 +51,7 @@ struct Rig {
     display->begin(m);
     setCursorShape(0);
     clearScreen();
-    paintRows(0, 70);
+    paintRows(0, 0x70);
     paintRows(1, 0x10);
     for (int r = 1; r <= 23; ++r) putLine(int16_t(r), r);
     vramRefreshAll();

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a make target needs, or says exactly how to.
-# Usage: ensure-deps.sh run|test|perf|fuzz
+# Usage: ensure-deps.sh run|test|perf|fuzz|format
 set -eu
 
+build="cmake g++ make libc6-dev"
+fuzz="clang libclang-rt-dev"
 case "${1:-run}" in
-  run) packages="cmake g++ make libc6-dev" ;;
-  test) packages="cmake g++ make libc6-dev pkg-config googletest libgtest-dev libvterm-dev tmux" ;;
-  perf) packages="cmake g++ make libc6-dev pkg-config libbenchmark-dev libvterm-dev" ;;
-  fuzz) packages="cmake make clang libclang-rt-14-dev" ;;
-  *) echo "usage: $0 run|test|perf|fuzz" >&2; exit 2 ;;
+  run) packages="$build" ;;
+  test) packages="$build $fuzz pkg-config googletest libgtest-dev libvterm-dev tmux" ;;
+  perf) packages="$build libbenchmark-dev" ;;
+  fuzz) packages="cmake make $fuzz" ;;
+  format) packages="clang-format" ;;
+  *) echo "usage: $0 run|test|perf|fuzz|format" >&2; exit 2 ;;
 esac
 
 if ! command -v dpkg-query >/dev/null 2>&1; then

@@ -1,9 +1,12 @@
 // kombalt: the benchmark on the emulated DOS/V PC whose screen is this terminal.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
 #include "control/program.h"
 #include "platform/terminal_run.h"
+#include "version.h"
 
 namespace {
 
@@ -41,9 +44,21 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc > 1 && strcmp(argv[1], "--version") == 0) {
-    puts("kombalt 1.2.0");
+    puts("kombalt " KOMBALT_VERSION);
     return 0;
   }
 
-  return kombalt::platform::runOnTerminal(kombalt::programMain, argc, argv) & 0xFF;
+  const kombalt::platform::TerminalRun run =
+      kombalt::platform::runOnTerminal(kombalt::programMain, argc, argv);
+  if (!run.started) {
+    fprintf(stderr, "kombalt: %s\n", run.error.c_str());
+    return 1;
+  }
+  // The entry's -1 is the mode gate's refusal; on a terminal too small for any mode, say why.
+  if (run.status == -1 && !kombalt::isLargeEnough(run.size.columns, run.size.rows)) {
+    fprintf(stderr, "%skombalt: terminal is %dx%d, needs at least %dx%d\n",
+            isatty(STDERR_FILENO) ? "\r\n" : "", run.size.columns, run.size.rows,
+            kombalt::kMinColumns, kombalt::kMinRows);
+  }
+  return run.status & 0xFF;
 }

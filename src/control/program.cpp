@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "bench/saved_palette.h"
-#include "platform/process.h"
 #include "screen/bios_text.h"
+#include "screen/dos.h"
 #include "screen/keyboard_clock.h"
 #include "screen/screen_context.h"
 #include "screen/vram_ops.h"
@@ -64,7 +64,7 @@ void abortRun(int16_t skipMenu) {
   biosPutString(1, 0, kAborted, 0x0F);
   setCursor(2, 0);
   setCursorShape(1);
-  platform::processExit(0);
+  exitProcess(0);
 }
 
 int programMain(int argc, char** argv) {

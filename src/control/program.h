@@ -21,6 +21,11 @@ std::string buildDataFilePath(const std::string& exePath);
 // The path of the running executable, or an empty string where the system does not tell it.
 std::string executablePath();
 bool isSupportedVideoMode(int16_t mode);
+// The smallest terminal that gives a supported mode.
+constexpr int kMinColumns = 80, kMinRows = 24;
+inline bool isLargeEnough(int columns, int rows) {
+  return columns >= kMinColumns && rows >= kMinRows;
+}
 
 int programMain(int argc, char** argv);
 

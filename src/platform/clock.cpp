@@ -18,9 +18,13 @@ uint32_t SystemClock::ticksSinceMidnight() {
   return uint32_t(ticks % kTicksPerDay);
 }
 
-uint64_t SystemClock::monotonicMicros() {
+uint64_t steadyMicros() {
   using namespace std::chrono;
   return uint64_t(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+uint64_t SystemClock::monotonicMicros() {
+  return steadyMicros();
 }
 
 DateTime SystemClock::now() {

@@ -13,6 +13,9 @@ struct DateTime {
   uint8_t month, day, hour, minute, second, hundredths;
 };
 
+// The steady clock of the system in microseconds, for measurements and input deadlines.
+uint64_t steadyMicros();
+
 class Clock {
  public:
   virtual ~Clock() = default;

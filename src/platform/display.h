@@ -17,8 +17,6 @@ enum class Source : uint8_t {
   Teletype,     // AH=0Eh
   Scroll,       // AH=06h / AH=07h
   Palette,      // AX=1010h
-  Cursor,       // AH=01h / AH=02h
-  Repaint,      // the whole screen, after a resize or a resume
 };
 
 // A one-line scroll of a window; bounds inclusive and already clipped to the screen.
@@ -37,10 +35,8 @@ class Display {
   virtual void scrollWindow(const Machine& m, const ScrollWindow& w) = 0;
   // A DAC register got new values.
   virtual void paletteChanged(const Machine& m, int dacIndex) = 0;
-  // The cursor moved or changed its shape.
-  virtual void cursorChanged(const Machine& m) = 0;
-  // The service call that made the requests above is ending.
-  virtual void endCall(const Machine& m) = 0;
+  // The service call that made the requests above is ending; the cursor is where it will stay.
+  virtual void endCall(const Machine&) {}
 };
 
 }  // namespace kombalt::platform

@@ -99,76 +99,94 @@ void KeyDecoder::expire(uint64_t now, std::vector<InputEvent>& out) {
 void KeyDecoder::byte(uint8_t b, std::vector<InputEvent>& out) {
   switch (state_) {
     case Ground:
-      ground(b, out);
-      return;
+      return ground(b, out);
     case Escape:
-      if (b == '[') {
-        state_ = Csi;
-        paramCount_ = 0;
-        params_[0] = params_[1] = 0;
-        prefix_ = intermediate_ = 0;
-      } else if (b == 'O') {
-        state_ = Ss3;
-      } else if (b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X') {
-        state_ = String;
-      } else if (b == 0x1B) {
-        out.push_back(keyEvent({scan::kEscape, 0x1B}));  // the first of two Escapes
-      } else {
-        state_ = Ground;  // Alt with a key: no PC key of ours
-      }
-      return;
+      return escape(b, out);
     case Csi:
-      if (b >= '0' && b <= '9') {
-        if (paramCount_ == 0) paramCount_ = 1;
-        int& p = params_[paramCount_ - 1];
-        if (p < 100000) p = p * 10 + (b - '0');
-      } else if (b == ';' || b == ':') {
-        if (paramCount_ == 0) paramCount_ = 1;
-        if (paramCount_ < 4) params_[paramCount_++] = 0;
-      } else if (b >= '<' && b <= '?') {
-        prefix_ = char(b);
-      } else if (b >= 0x20 && b <= 0x2F) {
-        intermediate_ = char(b);
-      } else if (b == '[' && paramCount_ == 0 && !prefix_) {
-        state_ = LinuxFn;
-      } else if (b >= 0x40 && b <= 0x7E) {
-        state_ = Ground;
-        csiFinal(b, out);
-      } else {
-        state_ = Ground;  // a control byte cuts the sequence off
-        if (b == 0x1B) state_ = Escape;
-      }
-      return;
+      return csi(b, out);
     case Ss3:
-      if ((b >= '0' && b <= '9') || b == ';') return;  // modifiers
-      state_ = Ground;
-      if (b >= 0x40 && b <= 0x7E) ss3Final(b, out);
-      return;
-    case LinuxFn:  // the Linux console's F1-F5: CSI [ A to CSI [ E
-      state_ = Ground;
-      if (b >= 'A' && b <= 'E') out.push_back(keyEvent(extended(uint8_t(scan::kF1 + b - 'A'))));
-      return;
+      return ss3(b, out);
+    case LinuxFn:
+      return linuxFunctionKey(b, out);
     case String:
-      if (b == 0x07)
-        state_ = Ground;
-      else if (b == 0x1B)
-        state_ = StringEscape;
-      return;
+      return controlString(b);
     case StringEscape:
-      state_ = b == '\\' ? Ground : String;
+      state_ = b == '\\' ? Ground : String;  // ST ends the string
       return;
     case Utf8:
-      if ((b & 0xC0) != 0x80) {  // broken: drop what was collected, read b afresh
-        state_ = Ground;
-        ground(b, out);
-        return;
-      }
-      codepoint_ = codepoint_ << 6 | (b & 0x3F);
-      if (--utf8Left_ == 0) {
-        state_ = Ground;
-        utf8Done(out);
-      }
-      return;
+      return utf8(b, out);
+  }
+}
+
+void KeyDecoder::escape(uint8_t b, std::vector<InputEvent>& out) {
+  if (b == '[') {
+    state_ = Csi;
+    paramCount_ = 0;
+    params_[0] = params_[1] = 0;
+    prefix_ = intermediate_ = 0;
+  } else if (b == 'O') {
+    state_ = Ss3;
+  } else if (b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X') {
+    state_ = String;
+  } else if (b == 0x1B) {
+    out.push_back(keyEvent({scan::kEscape, 0x1B}));  // the first of two Escapes
+  } else {
+    state_ = Ground;  // Alt with a key: no PC key of ours
+  }
+}
+
+void KeyDecoder::csi(uint8_t b, std::vector<InputEvent>& out) {
+  if (b >= '0' && b <= '9') {
+    if (paramCount_ == 0) paramCount_ = 1;
+    int& p = params_[paramCount_ - 1];
+    if (p < 100000) p = p * 10 + (b - '0');
+  } else if (b == ';' || b == ':') {
+    if (paramCount_ == 0) paramCount_ = 1;
+    if (paramCount_ < 4) params_[paramCount_++] = 0;
+  } else if (b >= '<' && b <= '?') {
+    prefix_ = char(b);
+  } else if (b >= 0x20 && b <= 0x2F) {
+    intermediate_ = char(b);
+  } else if (b == '[' && paramCount_ == 0 && !prefix_) {
+    state_ = LinuxFn;
+  } else if (b >= 0x40 && b <= 0x7E) {
+    state_ = Ground;
+    csiFinal(b, out);
+  } else {
+    state_ = b == 0x1B ? Escape : Ground;  // a control byte cuts the sequence off
+  }
+}
+
+void KeyDecoder::ss3(uint8_t b, std::vector<InputEvent>& out) {
+  if ((b >= '0' && b <= '9') || b == ';') return;  // modifiers
+  state_ = Ground;
+  if (b >= 0x40 && b <= 0x7E) ss3Final(b, out);
+}
+
+// The Linux console's F1-F5: CSI [ A to CSI [ E.
+void KeyDecoder::linuxFunctionKey(uint8_t b, std::vector<InputEvent>& out) {
+  state_ = Ground;
+  if (b >= 'A' && b <= 'E') out.push_back(keyEvent(extended(uint8_t(scan::kF1 + b - 'A'))));
+}
+
+// OSC, DCS, APC, PM and SOS strings end with BEL or ST.
+void KeyDecoder::controlString(uint8_t b) {
+  if (b == 0x07)
+    state_ = Ground;
+  else if (b == 0x1B)
+    state_ = StringEscape;
+}
+
+void KeyDecoder::utf8(uint8_t b, std::vector<InputEvent>& out) {
+  if ((b & 0xC0) != 0x80) {  // broken: drop what was collected, read b afresh
+    state_ = Ground;
+    ground(b, out);
+    return;
+  }
+  codepoint_ = codepoint_ << 6 | (b & 0x3F);
+  if (--utf8Left_ == 0) {
+    state_ = Ground;
+    utf8Done(out);
   }
 }
 

@@ -36,6 +36,12 @@ class KeyDecoder {
 
   void byte(uint8_t b, std::vector<InputEvent>& out);
   void ground(uint8_t b, std::vector<InputEvent>& out);
+  void escape(uint8_t b, std::vector<InputEvent>& out);
+  void csi(uint8_t b, std::vector<InputEvent>& out);
+  void ss3(uint8_t b, std::vector<InputEvent>& out);
+  void linuxFunctionKey(uint8_t b, std::vector<InputEvent>& out);
+  void controlString(uint8_t b);
+  void utf8(uint8_t b, std::vector<InputEvent>& out);
   void csiFinal(uint8_t final, std::vector<InputEvent>& out);
   void ss3Final(uint8_t final, std::vector<InputEvent>& out);
   void utf8Done(std::vector<InputEvent>& out);

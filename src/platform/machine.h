@@ -8,14 +8,13 @@
 #include <functional>
 #include <vector>
 
+#include "platform/cell.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/process_exit.h"
 
 namespace kombalt::platform {
-
-using Cell = uint16_t;  // character byte low, attribute byte high
 
 struct Rgb6 {
   uint8_t r, g, b;  // 0 to 63

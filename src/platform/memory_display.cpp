@@ -22,8 +22,4 @@ void MemoryDisplay::paletteChanged(const Machine&, int dacIndex) {
   log.push_back({Source::Palette, dacIndex, 0});
 }
 
-void MemoryDisplay::cursorChanged(const Machine&) {}
-
-void MemoryDisplay::endCall(const Machine&) {}
-
 }  // namespace kombalt::platform

@@ -26,8 +26,6 @@ class MemoryDisplay final : public Display {
   void showCells(const Machine& m, int first, int count, Source why) override;
   void scrollWindow(const Machine& m, const ScrollWindow& w) override;
   void paletteChanged(const Machine& m, int dacIndex) override;
-  void cursorChanged(const Machine& m) override;
-  void endCall(const Machine& m) override;
 };
 
 }  // namespace kombalt::platform

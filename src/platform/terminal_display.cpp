@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/decimal.h"
 #include "platform/glyphs.h"
 
 namespace kombalt::platform {
@@ -13,13 +14,8 @@ constexpr char kIndex[] = {'\x1b', 'D', '\0'};         // IND
 constexpr char kReverseIndex[] = {'\x1b', 'M', '\0'};  // RI
 
 void appendInt(std::string& out, int v) {
-  char digits[12];
-  int n = 0;
-  do {
-    digits[n++] = char('0' + v % 10);
-    v /= 10;
-  } while (v > 0);
-  while (n > 0) out += digits[--n];
+  char digits[10];
+  out.append(digits, formatDecimal(digits, unsigned(v)));
 }
 
 // VGA colour bits are BGR, ANSI's RGB.
@@ -260,8 +256,6 @@ void TerminalDisplay::paletteChanged(const Machine& m, int) {
     if (lo >= 0) renderRange(r, lo, hi);
   }
 }
-
-void TerminalDisplay::cursorChanged(const Machine&) {}
 
 void TerminalDisplay::endCall(const Machine& m) {
   if (repaintPending_) repaintAll(m);

@@ -1,29 +1,21 @@
 #include "platform/terminal_run.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <string>
-
 #include "platform/machine.h"
 #include "platform/terminal_display.h"
-#include "platform/terminal_session.h"
 
 namespace kombalt::platform {
 
-int runOnTerminal(Program program, int argc, char** argv) {
+TerminalRun runOnTerminal(Program program, int argc, char** argv) {
+  TerminalRun run;
   TerminalSession session;
-  std::string error;
-  if (!session.open(error)) {
-    fprintf(stderr, "kombalt: %s\n", error.c_str());
-    return 1;
-  }
-  const TerminalSize size = session.size();
+  if (!session.open(run.error)) return run;
+  run.started = true;
+  run.size = session.size();
   session.enterRaw();
   const TerminalCaps caps = session.probe();
 
   Machine machine;
-  powerOn(machine, configForTerminal(size));
+  powerOn(machine, configForTerminal(run.size));
   TerminalDisplay display(machine, session, caps);
   SystemClock clock;
   RealExit exit;
@@ -36,14 +28,10 @@ int runOnTerminal(Program program, int argc, char** argv) {
   setCurrentMachine(&machine);
   display.begin(machine);
 
-  const int status = program(argc, argv);
+  run.status = program(argc, argv);
   session.restore();
-  if (status == -1 && machine.videoMode == kTooSmallMode) {
-    fprintf(stderr, "%skombalt: terminal is %dx%d, needs at least 80x24\n",
-            isatty(STDERR_FILENO) ? "\r\n" : "", size.columns, size.rows);
-  }
   setCurrentMachine(nullptr);
-  return status;
+  return run;
 }
 
 }  // namespace kombalt::platform

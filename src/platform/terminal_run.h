@@ -2,13 +2,22 @@
 // machine, renderer and clocks set up; the terminal restored however the program ends.
 #pragma once
 
+#include <string>
+
+#include "platform/terminal_session.h"
+
 namespace kombalt::platform {
 
 using Program = int (*)(int argc, char** argv);
 
-// Returns the program's result, or 1 when there is no terminal to run in. A program that ends
-// with -1 on a screen whose mode is refused gets one more line on standard error naming the
-// size found and the size needed.
-int runOnTerminal(Program program, int argc, char** argv);
+struct TerminalRun {
+  bool started = false;  // false: there was no terminal to run in (see `error`)
+  std::string error;
+  int status = 1;     // the program's result
+  TerminalSize size;  // the terminal's size at start
+};
+
+// Returns once the program has ended and the terminal is restored.
+TerminalRun runOnTerminal(Program program, int argc, char** argv);
 
 }  // namespace kombalt::platform

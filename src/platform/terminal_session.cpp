@@ -9,116 +9,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/clock.h"
+#include "platform/terminal_restore.h"
 
 namespace kombalt::platform {
 namespace {
 
-// State the signal handlers need; they may use only async-signal-safe calls on it.
-int gFd = -1;
-termios gSaved{}, gRaw{};
-volatile sig_atomic_t gRawActive = 0;
-volatile sig_atomic_t gCursorRow = 0, gCursorCol = 0;
-volatile sig_atomic_t gResized = 0, gContinued = 0;
 TerminalSession* gSession = nullptr;
-
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-// A crash restores the terminal too, then dies as it would have; under AddressSanitizer its own
-// handlers report the crash instead.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kCrashSignals[] = {SIGABRT};
-#else
-constexpr int kCrashSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-#endif
-
-uint64_t nowMicros() {
-  using namespace std::chrono;
-  return uint64_t(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-void writeAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    p += w;
-    n -= size_t(w);
-  }
-}
-
-size_t appendNumber(char* out, int v) {
-  char digits[12];
-  size_t n = 0, len = 0;
-  do {
-    digits[n++] = char('0' + v % 10);
-    v /= 10;
-  } while (v > 0);
-  while (n > 0) out[len++] = digits[--n];
-  return len;
-}
-
-// The restore sequence of the display, built without allocating.
-void restoreTerminalNow() {
-  if (gFd < 0 || !gRawActive) return;
-  char buf[64];
-  size_t n = sizeof TerminalDisplay::kRestoreModes - 1;
-  memcpy(buf, TerminalDisplay::kRestoreModes, n);
-  buf[n++] = '\x1b';
-  buf[n++] = '[';
-  n += appendNumber(buf + n, gCursorRow + 1);
-  buf[n++] = ';';
-  n += appendNumber(buf + n, gCursorCol + 1);
-  buf[n++] = 'H';
-  writeAll(gFd, buf, n);
-  tcsetattr(gFd, TCSADRAIN, &gSaved);
-  gRawActive = 0;
-}
-
-void onFatalSignal(int sig) {
-  restoreTerminalNow();
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
-void enterRawNow() {
-  if (gFd >= 0 && tcsetattr(gFd, TCSADRAIN, &gRaw) == 0) gRawActive = 1;
-}
-
-void onStop(int) {
-  const int saved = errno;
-  restoreTerminalNow();
-  signal(SIGTSTP, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(SIGTSTP);  // stops here until SIGCONT
-  signal(SIGTSTP, onStop);
-  enterRawNow();
-  gContinued = 1;
-  errno = saved;
-}
-
-void onContinue(int) {
-  const int saved = errno;
-  if (!gRawActive) enterRawNow();
-  gContinued = 1;
-  errno = saved;
-}
-
-void onResize(int) {
-  gResized = 1;
-}
-
-void install(int sig, void (*handler)(int)) {
-  struct sigaction sa {};
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sigaction(sig, &sa, nullptr);
-}
 
 void restoreAtExit() {
   if (gSession) gSession->restore();
@@ -151,7 +51,7 @@ TerminalSession::~TerminalSession() {
   restore();
   if (gSession == this) gSession = nullptr;
   if (fd_ >= 0) ::close(fd_);
-  gFd = -1;
+  forgetTerminal();
 }
 
 bool TerminalSession::open(std::string& error) {
@@ -160,11 +60,12 @@ bool TerminalSession::open(std::string& error) {
     error = std::string("no terminal to run in (/dev/tty: ") + strerror(errno) + ")";
     return false;
   }
-  if (tcgetattr(fd_, &gSaved) != 0) {
+  termios found{};
+  if (tcgetattr(fd_, &found) != 0) {
     error = std::string("/dev/tty is not a terminal: ") + strerror(errno);
     return false;
   }
-  gFd = fd_;
+  rememberTerminal(fd_, found);
   return true;
 }
 
@@ -175,23 +76,10 @@ TerminalSize TerminalSession::size() const {
 }
 
 void TerminalSession::enterRaw() {
-  gRaw = gSaved;
-  // No echo, no line editing, no signals from keys: Ctrl+C arrives as 03h, as it did on DOS.
-  gRaw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  gRaw.c_oflag &= ~tcflag_t(OPOST);
-  gRaw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  gRaw.c_cflag = (gRaw.c_cflag & ~tcflag_t(CSIZE | PARENB)) | CS8;
-  gRaw.c_cc[VMIN] = 1;
-  gRaw.c_cc[VTIME] = 0;
   gSession = this;
   std::atexit(restoreAtExit);
-  for (int sig : kFatalSignals) install(sig, onFatalSignal);
-  for (int sig : kCrashSignals) install(sig, onFatalSignal);
-  install(SIGTSTP, onStop);
-  install(SIGCONT, onContinue);
-  install(SIGWINCH, onResize);
-  signal(SIGPIPE, SIG_IGN);
-  enterRawNow();
+  installSignalHandlers();
+  enterRawMode();
   raw_ = true;
 }
 
@@ -219,29 +107,15 @@ void TerminalSession::restore() {
   raw_ = false;
   // Let answers still on their way arrive here rather than in the shell.
   for (int i = 0; i < 20 && outstandingStatus_ > 0; ++i) readInput(10);
-  if (machine_) {
-    gCursorRow = machine_->cursorRow;
-    gCursorCol = machine_->cursorCol;
-  }
+  if (machine_) rememberCursor(machine_->cursorRow, machine_->cursorCol);
   restoreTerminalNow();
-  for (int sig : kFatalSignals) signal(sig, SIG_DFL);
-  for (int sig : kCrashSignals) signal(sig, SIG_DFL);
-  signal(SIGTSTP, SIG_DFL);
-  signal(SIGCONT, SIG_DFL);
-  signal(SIGWINCH, SIG_DFL);
+  removeSignalHandlers();
 }
 
 void TerminalSession::write(std::string_view bytes) {
   // A resize or a resume while drawing: the next service call repaints the whole screen.
-  if ((gResized || gContinued) && display_) {
-    gResized = 0;
-    gContinued = 0;
-    display_->requestRepaint();
-  }
-  if (machine_) {
-    gCursorRow = machine_->cursorRow;
-    gCursorCol = machine_->cursorCol;
-  }
+  if (display_ && takeRepaintRequest()) display_->requestRepaint();
+  if (machine_) rememberCursor(machine_->cursorRow, machine_->cursorCol);
   const char* p = bytes.data();
   size_t n = bytes.size();
   while (n > 0) {
@@ -255,7 +129,7 @@ void TerminalSession::write(std::string_view bytes) {
 
 void TerminalSession::readInput(int timeoutMs) {
   if (const uint64_t due = decoder_.deadline()) {
-    const uint64_t now = nowMicros();
+    const uint64_t now = steadyMicros();
     const int untilDue = due > now ? int((due - now + 999) / 1000) : 0;
     timeoutMs = std::min(timeoutMs, untilDue);
   }
@@ -266,9 +140,9 @@ void TerminalSession::readInput(int timeoutMs) {
     uint8_t buf[4096];
     const ssize_t n = ::read(fd_, buf, sizeof buf);
     if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) _exit(1);  // terminal gone
-    if (n > 0) decoder_.feed(buf, size_t(n), nowMicros(), events_);
+    if (n > 0) decoder_.feed(buf, size_t(n), steadyMicros(), events_);
   } else {
-    decoder_.expire(nowMicros(), events_);
+    decoder_.expire(steadyMicros(), events_);
   }
   handleEvents();
 }
@@ -286,9 +160,7 @@ void TerminalSession::handleEvents() {
 }
 
 void TerminalSession::checkSignals() {
-  if (!gResized && !gContinued) return;
-  gResized = 0;
-  gContinued = 0;
+  if (!takeRepaintRequest()) return;
   if (display_ && machine_) {
     display_->requestRepaint();
     display_->endCall(*machine_);
@@ -304,7 +176,7 @@ void TerminalSession::pump(KeyBuffer& buffer, uint32_t, bool idle) {
 }
 
 bool TerminalSession::awaitReply(InputEvent::Kind kind, int timeoutMs) {
-  const uint64_t end = nowMicros() + uint64_t(timeoutMs) * 1000;
+  const uint64_t end = steadyMicros() + uint64_t(timeoutMs) * 1000;
   for (;;) {
     const auto it = std::find_if(replies_.begin(), replies_.end(),
                                  [kind](const InputEvent& e) { return e.kind == kind; });
@@ -312,7 +184,7 @@ bool TerminalSession::awaitReply(InputEvent::Kind kind, int timeoutMs) {
       replies_.erase(it);  // the replies before it stay for the caller
       return true;
     }
-    const uint64_t now = nowMicros();
+    const uint64_t now = steadyMicros();
     if (now >= end) return false;
     readInput(int((end - now + 999) / 1000));
   }

@@ -11,10 +11,6 @@ void show(Machine& m, int first, int count, Source why) {
   for (Display* d : m.displays) d->showCells(m, first, count, why);
 }
 
-void cursorMoved(Machine& m) {
-  for (Display* d : m.displays) d->cursorChanged(m);
-}
-
 bool onScreen(const Machine& m, int row, int col) {
   return row >= 0 && row < m.rows && col >= 0 && col < m.columns;
 }
@@ -32,12 +28,7 @@ int clipRun(const Machine& m, int row, int col, int& count) {
 void videoSetCursorShape(uint16_t cx) {
   Machine& m = currentMachine();
   m.cursorShape = cx;
-  cursorMoved(m);
   endServiceCall(m);
-}
-
-uint16_t videoGetCursorShape() {
-  return currentMachine().cursorShape;
 }
 
 void videoSetCursor(int row, int col) {
@@ -45,7 +36,6 @@ void videoSetCursor(int row, int col) {
   // A position off the screen hides nothing and moves nowhere on a real BIOS; keep it on screen.
   m.cursorRow = std::clamp(row, 0, m.rows - 1);
   m.cursorCol = std::clamp(col, 0, m.columns - 1);
-  cursorMoved(m);
   endServiceCall(m);
 }
 
@@ -97,7 +87,6 @@ void videoTeletype(uint8_t ch) {
       for (Display* d : m.displays) d->scrollWindow(m, w);
     }
   }
-  cursorMoved(m);
   endServiceCall(m);
 }
 
@@ -127,22 +116,23 @@ void videoWriteString(int row, int col, uint8_t attr, const uint8_t* bytes, int 
   const int end = m.cellCount();
   int p = row * m.columns + col;
   int lo = end, hi = -1;
+  bool wrapped = false;  // the last byte went into a row's last column
   for (int i = 0; i < count; ++i) {
     if (bytes[i] == 0x08) {
-      if (p % m.columns > 0) --p;
+      if (wrapped || p % m.columns > 0) --p;
+      wrapped = false;
       continue;
     }
     if (p >= end) break;  // the screen's last cell was written; the rest has no place
     m.vram[p] = Cell(attr << 8 | bytes[i]);
     lo = std::min(lo, p);
     hi = std::max(hi, p);
-    ++p;
+    wrapped = ++p % m.columns == 0;
   }
   p = std::min(p, end - 1);
   m.cursorRow = p / m.columns;
   m.cursorCol = p % m.columns;
   if (hi >= lo) show(m, lo, hi - lo + 1, Source::WriteString);
-  cursorMoved(m);
   endServiceCall(m);
 }
 

@@ -9,28 +9,32 @@
 #include "screen/bios_text.h"
 
 namespace kombalt {
+
+static_assert(kTicksPerDay == platform::kTicksPerDay);
+
 namespace {
 
 KeyCode mapEditingKey(uint8_t scanCode) {
+  namespace scan = platform::scan;
   switch (scanCode) {
-    case 0x47:
-      return 0x01;  // Home
-    case 0x48:
-      return 0x05;  // Up
-    case 0x4B:
-      return 0x13;  // Left
-    case 0x4D:
-      return 0x04;  // Right
-    case 0x4F:
-      return 0x06;  // End
-    case 0x50:
-      return 0x18;  // Down
-    case 0x52:
-      return 0x16;  // Insert
-    case 0x53:
-      return 0x07;  // Delete
-    case 0x77:
-      return 0x19;  // Ctrl+Home
+    case scan::kHome:
+      return key::kHome;
+    case scan::kUp:
+      return key::kUp;
+    case scan::kLeft:
+      return key::kLeft;
+    case scan::kRight:
+      return key::kRight;
+    case scan::kEnd:
+      return key::kEnd;
+    case scan::kDown:
+      return key::kDown;
+    case scan::kInsert:
+      return key::kInsert;
+    case scan::kDelete:
+      return key::kDelete;
+    case scan::kCtrlHome:
+      return key::kClearLine;
     default:
       return 0;
   }
@@ -53,7 +57,7 @@ KeyCode waitKey() {
   auto waiting = platform::keyboardStatus();
   while (!waiting) waiting = platform::keyboardStatus();
   if (isCharacterKey(*waiting)) return platform::dosDirectInput();
-  return KeyCode(0xFF00 | platform::keyboardRead().scan);
+  return KeyCode(key::kExtended | platform::keyboardRead().scan);
 }
 
 TickCount readTicks() {

@@ -7,6 +7,9 @@
 
 namespace kombalt {
 
+// The BIOS tick count goes back to 0 at midnight, after this many ticks.
+constexpr TickCount kTicksPerDay = 1573040;
+
 // Never waits: 0 when no key is waiting; editing keys are mapped to Ctrl+letter codes and every
 // other extended key reads as 0 (and is consumed).
 KeyCode readKey();

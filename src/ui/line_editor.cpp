@@ -15,24 +15,6 @@ bool isTrailByte(uint8_t b) {
   return b >= 0x40 && b <= 0xFC && b != 0x7F;
 }
 
-bool endsEdit(uint8_t k) {
-  if (k == 0x7F) return true;
-  if (k >= 0x20) return false;
-  switch (k) {
-    case 0x01:
-    case 0x04:
-    case 0x06:
-    case 0x07:
-    case 0x08:
-    case 0x13:
-    case 0x16:
-    case 0x19:
-      return false;
-    default:
-      return true;
-  }
-}
-
 struct Editor {
   int16_t row, col;
   char* text;
@@ -60,7 +42,77 @@ struct Editor {
   void storeByte(uint8_t b, uint8_t width, bool lastOfCharacter);
   void typeCharacter(uint8_t first);
   uint16_t run();
+
+  void home() { cursor = 0; }
+  void right() {
+    if (cursor < len) cursor = std::min(cursor + widthAt(), len);
+  }
+  void end() {
+    place(len);
+    cursor = len;
+  }
+  void left() {
+    if (cursor > 0) cursor -= widthBefore();
+  }
+  void erase();
+  void backspace();
+  void toggleInsert() {
+    insertMode = !insertMode;
+    setCursorShape(insertMode ? 2 : 1);
+  }
+  void clearLine() {
+    // A text can be maxLen + 1 bytes long (a double-byte character typed at the last place).
+    const int shown = std::max(maxLen, len);
+    text[0] = '\0';
+    place(0);
+    writeBlanks(shown);
+    len = cursor = 0;
+  }
 };
+
+// The editing keys; any other control key (and DEL) ends the edit.
+struct EditKey {
+  uint8_t code;
+  void (Editor::*action)();
+};
+constexpr EditKey kEditKeys[] = {
+    {key::kHome, &Editor::home},
+    {key::kRight, &Editor::right},
+    {key::kEnd, &Editor::end},
+    {key::kDelete, &Editor::erase},
+    {key::kBackspace, &Editor::backspace},
+    {key::kLeft, &Editor::left},
+    {key::kInsert, &Editor::toggleInsert},
+    {key::kClearLine, &Editor::clearLine},
+};
+
+const EditKey* editKey(uint8_t k) {
+  for (const EditKey& e : kEditKeys)
+    if (e.code == k) return &e;
+  return nullptr;
+}
+
+bool endsEdit(uint8_t k) {
+  return k == key::kDel || k < 0x20;
+}
+
+void Editor::erase() {
+  if (cursor >= len) return;
+  const int n = std::min(widthAt(), len - cursor);
+  removeAt(cursor, n);
+  putStringAtCursor(text + cursor);
+  writeBlanks(n);
+}
+
+void Editor::backspace() {
+  if (cursor == 0) return;
+  const int before = widthBefore();
+  cursor -= before;
+  place(cursor);
+  removeAt(cursor, before);
+  putStringAtCursor(text + cursor);
+  writeBlanks(before);
+}
 
 // One byte of a typed character at the cursor, by the mode and where the cursor stands.
 void Editor::storeByte(uint8_t b, uint8_t width, bool lastOfCharacter) {
@@ -114,58 +166,17 @@ void Editor::typeCharacter(uint8_t first) {
 
 uint16_t Editor::run() {
   for (;;) {
-    const int before = widthBefore(), at = widthAt();
     place(cursor);
     uint8_t k = pendingKey;
     pendingKey = 0;
     while (k == 0) k = uint8_t(readKey());
     place(cursor);
-    switch (k) {
-      case 0x01:  // Home
-        cursor = 0;
-        break;
-      case 0x04:  // Right
-        if (cursor < len) cursor = std::min(cursor + at, len);
-        break;
-      case 0x06:  // End
-        place(len);
-        cursor = len;
-        break;
-      case 0x07:  // Delete
-        if (cursor < len) {
-          const int n = std::min(at, len - cursor);
-          removeAt(cursor, n);
-          putStringAtCursor(text + cursor);
-          writeBlanks(n);
-        }
-        break;
-      case 0x08:  // Backspace
-        if (cursor > 0) {
-          cursor -= before;
-          place(cursor);
-          removeAt(cursor, before);
-          putStringAtCursor(text + cursor);
-          writeBlanks(before);
-        }
-        break;
-      case 0x13:  // Left
-        if (cursor > 0) cursor -= before;
-        break;
-      case 0x16:  // Insert
-        insertMode = !insertMode;
-        setCursorShape(insertMode ? 2 : 1);
-        break;
-      case 0x19:  // Ctrl+Y
-        text[0] = '\0';
-        place(0);
-        writeBlanks(maxLen);
-        len = cursor = 0;
-        break;
-      default:
-        if (endsEdit(k)) return k;
-        typeCharacter(k);
-        break;
-    }
+    if (const EditKey* e = editKey(k))
+      (this->*e->action)();
+    else if (endsEdit(k))
+      return k;
+    else
+      typeCharacter(k);
   }
 }
 

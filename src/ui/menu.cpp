@@ -1,6 +1,5 @@
 #include "ui/menu.h"
 
-#include "platform/clock.h"
 #include "screen/bios_text.h"
 #include "screen/keyboard_clock.h"
 #include "screen/vram_ops.h"
@@ -71,7 +70,7 @@ void delayTicks(int16_t ticks) {
     }
     const TickCount now = readTicks();
     // The count goes back to 0 at midnight; the time passed still counts.
-    const TickCount elapsed = now >= start ? now - start : now + platform::kTicksPerDay - start;
+    const TickCount elapsed = now >= start ? now - start : now + kTicksPerDay - start;
     if (int64_t(elapsed) >= ticks) return;
   }
 }

@@ -19,17 +19,17 @@ int16_t askYesNo(int16_t row, int16_t col) {
   };
   for (;;) {
     switch (waitKey()) {
-      case 0xFF4D:  // Right
-      case 0x04:    // Ctrl+D
+      case key::kExtendedRight:
+      case key::kRight:
         moveTo(no);
         break;
-      case 0xFF4B:  // Left
-      case 0x13:    // Ctrl+S
+      case key::kExtendedLeft:
+      case key::kLeft:
         moveTo(yes);
         break;
-      case 0x0D:
+      case key::kEnter:
         return choice == yes ? 0 : 1;
-      case 0x1B:
+      case key::kEscape:
         return -1;
       default:
         break;

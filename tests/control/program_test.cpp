@@ -5,13 +5,18 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/saved_palette.h"
+#include "screen/bios_text.h"
 #include "screen/screen_context.h"
 #include "support/test_machine.h"
+#include "ui/menu.h"
 
 namespace kombalt {
 namespace {
 
+using testing::shownText;
 using testing::sized;
+using testing::sjis;
 using testing::TestMachine;
 
 int runEntry(std::vector<std::string> args) {
@@ -90,6 +95,84 @@ TEST(ModeGate, AcceptsTheFourModes) {
     EXPECT_EQ(runEntry({"kombalt"}), 0) << int(mode);
     EXPECT_EQ(t.shownChar(0, 0), ' ');
   }
+}
+
+// Notes the tick of every request, to time the abort menu.
+class TickLog final : public platform::Display {
+ public:
+  explicit TickLog(platform::ManualClock& clock) : clock_(clock) {}
+  std::vector<std::pair<uint32_t, platform::DisplayRequest>> requests;
+  void showCells(const platform::Machine&, int first, int count, platform::Source why) override {
+    requests.push_back({clock_.ticks, {why, first, count}});
+  }
+  void scrollWindow(const platform::Machine&, const platform::ScrollWindow&) override {}
+  void paletteChanged(const platform::Machine&, int) override {}
+
+ private:
+  platform::ManualClock& clock_;
+};
+
+class AbortScreen : public ::testing::Test {
+ protected:
+  TestMachine t{sized(25, 80)};
+  TickLog log{t.clock};
+  void SetUp() override {
+    t.clock.microsPerRead = 25;
+    t.clock.ticks = 500;
+    setDacColor(getPaletteRegister(1), 0, 0, 0x16);  // the run's darker blue
+    savedPalette = SavedPalette{1, 0, 0, 42};
+    setAbortHandler(abortRun);
+    t.m.displays.push_back(&log);
+  }
+  void expectAbortScreen() {
+    EXPECT_EQ(t.exit.calls, 1);
+    EXPECT_EQ(t.exit.lastStatus, 0);
+    EXPECT_EQ(t.m.dac[1], (platform::Rgb6{0, 0, 42})) << "the palette was not put back";
+    const std::string title = "V-text bench mark KOMBALT Ver. 1.2 by M.Quellbar";
+    const std::string aborted = sjis("実行を中止しました。");
+    EXPECT_EQ(shownText(t, 0, 0, int(title.size()) + 1), title + " ");
+    EXPECT_EQ(shownText(t, 1, 0, int(aborted.size()) + 1), aborted + " ");
+    for (int c = 0; c < int(title.size()); ++c) EXPECT_EQ(t.shownAttr(0, c), 0x0F) << c;
+    for (int c = 0; c < int(aborted.size()); ++c) EXPECT_EQ(t.shownAttr(1, c), 0x0F) << c;
+    for (int r = 2; r < 25; ++r) EXPECT_EQ(shownText(t, r, 0, 80), std::string(80, ' ')) << r;
+    EXPECT_EQ(t.m.cursorRow, 2);
+    EXPECT_EQ(t.m.cursorCol, 0);
+    EXPECT_EQ(t.m.cursorShape, 0x0007) << "cursor visible, scan lines 0 to 7";
+  }
+  // Whether the abort menu was drawn: its frame's top row at (2, 2).
+  bool menuDrawn() const {
+    for (const auto& [tick, r] : log.requests)
+      if (r.source == platform::Source::WriteString && r.first == 2 * 80 + 2) return true;
+    return false;
+  }
+};
+
+TEST_F(AbortScreen, SkippingTheMenuShowsTheAbortScreenAtOnce) {
+  EXPECT_THROW(abortRun(1), platform::ExitCalled);
+  expectAbortScreen();
+  EXPECT_FALSE(menuDrawn());
+  EXPECT_EQ(t.clock.ticks, 500u) << "no pause before the abort screen";
+}
+
+TEST_F(AbortScreen, TheMenuStaysTwentyTicksBeforeTheScreenClears) {
+  EXPECT_THROW(abortRun(0), platform::ExitCalled);
+  expectAbortScreen();
+  EXPECT_TRUE(menuDrawn());
+  uint32_t chosen = 0, cleared = 0;
+  for (const auto& [tick, r] : log.requests) {
+    if (r.source == platform::Source::Redraw && r.first == 3 * 80 + 3 && r.count == 22)
+      chosen = tick;
+    if (r.source == platform::Source::Redraw && r.first == 0 && r.count == 2000) cleared = tick;
+  }
+  EXPECT_EQ(cleared - chosen, 20u);
+}
+
+TEST_F(AbortScreen, AKeyInTheMenuPauseAbortsThroughTheMenu) {
+  t.keys.add({0x1E, 'a'}, 501);
+  t.keys.add({0x1E, 'b'}, 505);  // during the abort menu's own pause: no second abort
+  EXPECT_THROW(animateMenu(2, 2, MenuScroll), platform::ExitCalled);
+  expectAbortScreen();
+  EXPECT_TRUE(menuDrawn());
 }
 
 }  // namespace

@@ -74,5 +74,7 @@ int check(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return kombalt::platform::runOnTerminal(check, argc, argv);
+  const kombalt::platform::TerminalRun run = kombalt::platform::runOnTerminal(check, argc, argv);
+  if (!run.started) fprintf(stderr, "terminal_check: %s\n", run.error.c_str());
+  return run.status;
 }

@@ -189,7 +189,7 @@ case "$scenario" in
     "$kombalt" --help < /dev/null > "$work/help" || fail "--help failed"
     grep -qF "/BIOS" "$work/help" || fail "--help does not name /BIOS"
     "$kombalt" /? < /dev/null | grep -qF "Usage: kombalt" || fail "/? gives no usage"
-    [ "$("$kombalt" --version)" = "kombalt 1.2.0" ] || fail "--version"
+    [ "$("$kombalt" --version | head -1)" = "kombalt $KOMBALT_VERSION" ] || fail "--version"
     ;;
   *) fail "unknown scenario" ;;
 esac

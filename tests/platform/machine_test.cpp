@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "platform/bios_data.h"
 #include "platform/terminal_session.h"
 #include "platform/video.h"
@@ -71,6 +73,19 @@ TEST(BiosData, DateAndTimeComeFromTheClock) {
   EXPECT_EQ(d.day, 2);
   EXPECT_EQ(d.hour, 3);
   EXPECT_EQ(d.hundredths, 6);
+}
+
+// 1573040 ticks a day: the count follows the local time of day at about 18.2 a second.
+TEST(SystemClock, TicksFollowTheTimeOfDay) {
+  SystemClock clock;
+  const time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  const double seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
+  const double expected = seconds * kTicksPerDay / 86400.0;
+  const double ticks = clock.ticksSinceMidnight();
+  if (expected + 40 > kTicksPerDay) GTEST_SKIP() << "too close to midnight";
+  EXPECT_NEAR(ticks, expected, 40.0) << "about two seconds either way";
 }
 
 TEST(SystemClock, TicksStayWithinADayAndMicrosecondsRunOn) {

@@ -106,7 +106,9 @@ TEST_P(NarrowScroll, RightPaneScrollsWithOrWithoutMargins) {
   EXPECT_SCREENS_AGREE(rig);
 }
 
-INSTANTIATE_TEST_SUITE_P(Margins, NarrowScroll, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Margins, NarrowScroll, ::testing::Bool(), [](const auto& p) {
+  return std::string(p.param ? "margins" : "noMargins");
+});
 
 TEST(TerminalDisplay, ChangedDacEntriesShowAs24BitAndDefaultsAsTheTerminalsOwn) {
   VtermRig rig(24, 80);
@@ -216,6 +218,16 @@ struct RandomCase {
   int steps;
 };
 
+void PrintTo(const RandomCase& c, std::ostream* os) {
+  *os << c.columns << "x" << c.rows << (c.margins ? " with margins" : "") << ", seed " << c.seed
+      << ", " << c.steps << " steps";
+}
+
+std::string caseName(const ::testing::TestParamInfo<RandomCase>& p) {
+  return std::to_string(p.param.columns) + "x" + std::to_string(p.param.rows) +
+         (p.param.margins ? "_margins" : "");
+}
+
 class RandomServices : public ::testing::TestWithParam<RandomCase> {};
 
 std::string randomText(std::mt19937& rng, int maxLen) {
@@ -308,7 +320,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RandomCase{24, 80, false, 1, 2000}, RandomCase{25, 80, true, 2, 2000},
                       RandomCase{26, 81, true, 8, 2000}, RandomCase{30, 100, false, 3, 1000},
                       RandomCase{43, 132, true, 4, 1000}, RandomCase{60, 200, false, 5, 150},
-                      RandomCase{255, 255, true, 6, 40}, RandomCase{255, 255, false, 7, 40}));
+                      RandomCase{255, 255, true, 6, 40}, RandomCase{255, 255, false, 7, 40}),
+    caseName);
 
 // Every mode the renderer sets is put back by the restore sequence.
 TEST(TerminalTeardown, RestoreLeavesNoModeSet) {

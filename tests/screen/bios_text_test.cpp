@@ -37,6 +37,22 @@ TEST(BiosString, BackspacesLeaveTheCursorBetweenTheBrackets) {
   EXPECT_EQ(getCursorCol(), 5 + 20);
 }
 
+TEST(BiosString, ABackspaceAfterARowsLastColumnStepsBackIntoIt) {
+  struct Case {
+    int16_t col;
+    const char* text;
+    int row, column;
+  };
+  const Case cases[] = {{78, "ab\x08", 1, 79}, {78, "ab\x08\x08", 1, 78}, {78, "ab\x08x", 2, 0},
+                        {0, "\x08", 1, 0},     {78, "abc\x08", 2, 0},     {79, "\x08\x08", 1, 77}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
+    TestMachine t(sized(25, 80));
+    biosPutString(1, c.col, c.text, 0x07);
+    EXPECT_EQ(getCursorRow() * 80 + getCursorCol(), c.row * 80 + c.column);
+  }
+}
+
 TEST(BiosString, StopsAtTheLastCellOfTheScreen) {
   TestMachine t(sized(2, 4));
   biosPutString(1, 2, "abcdef", 0x07);
@@ -124,6 +140,20 @@ TEST(BiosScroll, FullWidthWindowWithRightPastTheScreen) {
   EXPECT_EQ(t.shownChar(1, 40), 'C');
   EXPECT_EQ(t.shownChar(1, 41), ' ');
   EXPECT_EQ(t.shownChar(2, 41), 'C');
+}
+
+// The side-by-side test's left pane hands the BIOS its last column, 39: columns 0 to 39 move.
+TEST(BiosScroll, TheRightBoundInsideTheScreenIsTheWindowsLastColumn) {
+  TestMachine t(sized(25, 80));
+  for (int r = 0; r < 25; ++r)
+    vramPutString(int16_t(r), 0, std::string(80, char('A' + r)).c_str(), 7);
+  vramRefreshAll();
+  biosScrollUp(1, 0, 23, 39, 0x1F);
+  EXPECT_EQ(t.shownChar(1, 39), 'C');
+  EXPECT_EQ(t.shownChar(1, 40), 'B');
+  EXPECT_EQ(t.display->shown[23 * 80 + 39], 0x1F20);
+  EXPECT_EQ(t.shownChar(23, 40), 'X');
+  EXPECT_EQ(t.m.vram, t.display->shown);
 }
 
 TEST(Teletype, WritesTheCharacterKeepingTheAttributeAndMovesOn) {

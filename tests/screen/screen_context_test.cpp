@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "screen/bios_text.h"
 #include "support/test_machine.h"
 
 namespace kombalt {
@@ -56,9 +57,23 @@ TEST_F(VTextFont, EmptyTableFallsBackToEightByCharHeight) {
 TEST_F(VTextFont, NoMatchingEntryLeavesTheFields) {
   t.m.vtextTable = {entry(0x70, 80, 25, 12, 24), entry(0x03, 100, 25, 12, 24),
                     entry(0x03, 80, 30, 12, 24)};
+  screenContext.fontWidth = 10;
+  screenContext.fontHeight = 20;
   lookupVTextFont(80, 25);
-  EXPECT_EQ(screenContext.fontWidth, 0);
-  EXPECT_EQ(screenContext.fontHeight, 0);
+  EXPECT_EQ(screenContext.fontWidth, 10);
+  EXPECT_EQ(screenContext.fontHeight, 20);
+}
+
+TEST(ScreenInit, ASecondCallKeepsTheTextColourAndTheFont) {
+  TestMachine t(sized(25, 80));
+  lookupVTextFont(80, 25);
+  setTextColor(0x1E);
+  t.m.charHeight = 19;
+  screenInit();
+  EXPECT_EQ(screenContext.textColor, 0x1E);
+  EXPECT_EQ(screenContext.fontWidth, 8);
+  EXPECT_EQ(screenContext.fontHeight, 16);
+  EXPECT_EQ(screenContext.charHeight, 19) << "the geometry is read afresh";
 }
 
 TEST_F(VTextFont, FirstMatchCountsAndOnlyLowBytesCompare) {

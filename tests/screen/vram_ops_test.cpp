@@ -61,6 +61,16 @@ TEST(VramWrite, PrintfCutsALongTextTo127Bytes) {
   EXPECT_EQ(std::string(t.vram(2, 2), 0, 7), "·F07·");
 }
 
+// Writes into the virtual VRAM show nothing by themselves: no redraw is asked for.
+TEST(VramWrite, DirectWritesAskForNoRedraw) {
+  TestMachine t(sized(25, 80));
+  vramPutString(3, 0, "text", 0x1F);
+  vramPutNumberedLine(4, 0, "    1", "line", 0x1A, 0x1F, 0x1E);
+  vramPrintf(5, 0, 0x70, " F%02d ", 1);
+  vramFillRows(1, 23, 0x10);
+  EXPECT_TRUE(t.display->log.empty());
+}
+
 TEST(VramFill, FillsWholeRowsAndNothingForAnEmptyRange) {
   TestMachine t(sized(25, 80));
   vramPutString(1, 0, "x", 0x07);
@@ -76,14 +86,16 @@ TEST(VramFill, FillsWholeRowsAndNothingForAnEmptyRange) {
 
 class VramScroll : public ::testing::Test {
  protected:
-  // Row r holds the letter 'a' + r in every column, and a divider at column 4.
+  // Row r holds the letter 'a' + r in every column in attribute 40h + r, and a divider at
+  // column 4. Direct scrolls ask for no redraw: the log stays empty.
   TestMachine t{sized(6, 8)};
   void SetUp() override {
     for (int r = 0; r < 6; ++r) {
-      vramPutString(int16_t(r), 0, std::string(8, char('a' + r)).c_str(), 0x07);
-      vramPutString(int16_t(r), 4, "|", 0x07);
+      vramPutString(int16_t(r), 0, std::string(8, char('a' + r)).c_str(), uint8_t(0x40 + r));
+      vramPutString(int16_t(r), 4, "|", uint8_t(0x40 + r));
     }
   }
+  void TearDown() override { EXPECT_TRUE(t.display->log.empty()) << "a direct scroll redrew"; }
 };
 
 TEST_F(VramScroll, UpMovesOnlyItsWindowAndBlanksTheBottomRow) {
@@ -95,6 +107,8 @@ TEST_F(VramScroll, UpMovesOnlyItsWindowAndBlanksTheBottomRow) {
             "eeee|eee\n"
             "········\n"
             "ffff|fff\n");
+  EXPECT_EQ(t.vramAttr(1, 0), 0x42) << "attributes move with the characters";
+  EXPECT_EQ(t.vramAttr(3, 7), 0x44);
   EXPECT_EQ(t.vramAttr(4, 7), 0x1F);
 }
 
@@ -107,6 +121,9 @@ TEST_F(VramScroll, DownInARightPaneKeepsTheDivider) {
             "dddd|ccc\n"
             "eeee|ddd\n"
             "ffff|fff\n");
+  EXPECT_EQ(t.vramAttr(1, 5), 0x1F) << "the opened row takes the fill attribute";
+  EXPECT_EQ(t.vramAttr(2, 7), 0x41);
+  EXPECT_EQ(t.vramAttr(2, 4), 0x42);
 }
 
 TEST_F(VramScroll, EmptyOrOffScreenWindowsChangeNothing) {
@@ -176,14 +193,30 @@ TEST(VramAttributes, InvertTwiceRestoresTheHighlight) {
   EXPECT_EQ(t.shownAttr(0, 1), 0x0F);
 }
 
+// Notes where the cursor stood at each request, to check what clearScreen does in which order.
+class CursorAtRequest final : public platform::Display {
+ public:
+  std::vector<std::pair<int, int>> cursorAt;
+  void showCells(const platform::Machine& m, int, int, Source) override {
+    cursorAt.push_back({m.cursorRow, m.cursorCol});
+  }
+  void scrollWindow(const platform::Machine&, const platform::ScrollWindow&) override {}
+  void paletteChanged(const platform::Machine&, int) override {}
+};
+
 TEST(VramClear, FillsInTheTextColourAndHomesTheCursor) {
   TestMachine t(sized(4, 6));
   setCursor(2, 3);
   setTextColor(0x1F);
+  CursorAtRequest watch;
+  t.m.displays.push_back(&watch);
   clearScreen();
   for (auto cell : t.display->shown) EXPECT_EQ(cell, 0x1F20);
   EXPECT_EQ(getCursorRow(), 0);
   EXPECT_EQ(getCursorCol(), 0);
+  // One request for the whole screen, made before the cursor moves home.
+  EXPECT_EQ(t.display->log, (std::vector<DisplayRequest>{{Source::Redraw, 0, 24}}));
+  EXPECT_EQ(watch.cursorAt, (std::vector<std::pair<int, int>>{{2, 3}}));
 }
 
 TEST(FormatLineNumber, BlanksTheLeadingZerosOfTheFirstFour) {

@@ -7,7 +7,7 @@
 namespace kombalt::testing {
 namespace {
 
-std::string picture(const std::vector<platform::Cell>& cells, int columns, int top, int bottom) {
+std::string picture(const std::vector<Cell>& cells, int columns, int top, int bottom) {
   std::string out;
   for (int r = top; r <= bottom; ++r) {
     for (int c = 0; c < columns; ++c) {

@@ -7,6 +7,7 @@
 
 #include "platform/machine.h"
 #include "platform/memory_display.h"
+#include "support/printers.h"
 
 namespace kombalt::testing {
 

@@ -20,10 +20,11 @@ TEST(DisplayInfo, ResolutionTable) {
     int rows, height;
     Resolution expected;
   };
-  const Case cases[] = {{25, 16, {640, 400}},  {30, 16, {640, 480}},   {25, 19, {640, 480}},
-                        {37, 16, {800, 600}},  {48, 16, {1024, 768}},  {42, 24, {1280, 1024}},
-                        {64, 16, {768, 1024}}, {50, 24, {1280, 1024}}, {43, 18, {768, 1024}},
-                        {43, 17, {1024, 768}}};
+  const Case cases[] = {
+      {25, 16, {640, 400}},  {30, 16, {640, 480}},   {25, 19, {640, 480}},  {30, 20, {800, 600}},
+      {401, 1, {640, 480}},  {481, 1, {800, 600}},   {601, 1, {1024, 768}}, {400, 1, {640, 400}},
+      {600, 1, {800, 600}},  {37, 16, {800, 600}},   {48, 16, {1024, 768}}, {42, 24, {1280, 1024}},
+      {64, 16, {768, 1024}}, {50, 24, {1280, 1024}}, {43, 18, {768, 1024}}, {43, 17, {1024, 768}}};
   for (const Case& c : cases) {
     const Resolution r = resolutionFor(c.rows * c.height, c.rows);
     EXPECT_EQ(r.width, c.expected.width) << c.rows << "x" << c.height;
@@ -43,6 +44,11 @@ struct InfoCase {
   const char* fontLine;
   const char* report;
 };
+
+void PrintTo(const InfoCase& c, std::ostream* os) {
+  *os << c.name << ": " << c.rows << " rows, char height " << c.charHeight << ", font "
+      << c.fontWidth << "x" << c.fontHeight << ", " << c.statusLines << " status lines";
+}
 
 class ShowDisplayInfo : public ::testing::TestWithParam<InfoCase> {};
 
@@ -75,6 +81,17 @@ TEST_P(ShowDisplayInfo, BoxLinesAndReportLines) {
   EXPECT_EQ(t.m.cursorCol, 21 + int(font.size()));
   clearScreen();
   EXPECT_EQ(t.display->shown[0], 0x0F20);
+}
+
+// The box reads the screen afresh: what the context held before does not count.
+TEST(DisplayInfo, ReadsTheScreenContextAfresh) {
+  TestMachine t(sized(30, 100));
+  screenContext.rows = 25;
+  screenContext.columns = 80;
+  screenContext.videoMode = 0x03;
+  showDisplayInfo(4, 29);
+  const std::string mode = sjis("ﾋﾞﾃﾞｵﾓｰﾄﾞ 70h   100字*30行");
+  EXPECT_EQ(shownText(t, 5, 31, int(mode.size())), mode);
 }
 
 INSTANTIATE_TEST_SUITE_P(

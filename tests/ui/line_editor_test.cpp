@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <random>
 #include <vector>
 
@@ -140,6 +141,16 @@ TEST_F(LineEditor, CtrlYEmptiesTheTextAndBlanksMaxLenCells) {
   EXPECT_EQ(screen(8), std::string(8, ' '));
   edit("hello", 8, true, std::vector{kCtrlHome, kEnter});
   EXPECT_STREQ(buffer, "");
+  // A double-byte character typed at the last place makes the text maxLen + 1 bytes long.
+  edit("", 8, false, typed("abcdefg" + sjis("日")) + std::vector{kCtrlY, kEnter});
+  EXPECT_STREQ(buffer, "");
+  EXPECT_EQ(screen(10), std::string(10, ' '));
+}
+
+TEST_F(LineEditor, AtTheEndOfATextEndingInALoneFirstByteTheCursorStandsBeforeIt) {
+  edit("ab\x93", 40, true, typed("x") + std::vector{kEnter});
+  // x goes in before the lone byte, which is then left at the end alone and becomes a blank.
+  EXPECT_STREQ(buffer, "abx ");
 }
 
 TEST_F(LineEditor, ControlKeysEndTheEditAndKeepTheText) {
@@ -164,8 +175,40 @@ TEST_F(LineEditor, ALeadByteWithoutItsSecondByteIsDropped) {
   EXPECT_EQ(result, 0x1B) << "the key in place of the second byte still counts";
 }
 
+// Hands out one key at a time; before each it checks that the edited row shows exactly the
+// text, then blanks.
+class CheckedKeys final : public platform::KeySource {
+ public:
+  CheckedKeys(const TestMachine& t, const char* text, int width)
+      : t_(t), text_(text), width_(width) {}
+  std::deque<KeyStroke> keys;
+  std::string firstFault;
+  void pump(platform::KeyBuffer& buffer, uint32_t, bool) override {
+    if (buffer.size() > 0 || keys.empty()) return;
+    check();
+    buffer.push(keys.front());
+    keys.pop_front();
+  }
+
+ private:
+  void check() {
+    std::string expected(text_);
+    expected.resize(size_t(width_), ' ');
+    const std::string shown = shownText(t_, kRow, kCol, width_);
+    if (firstFault.empty() && shown != expected)
+      firstFault = "shown " + ::testing::PrintToString(shown) + ", text " +
+                   ::testing::PrintToString(std::string(text_)) + " after " +
+                   std::to_string(given_) + " keys";
+    ++given_;
+  }
+  const TestMachine& t_;
+  const char* text_;
+  int width_, given_ = 0;
+};
+
 // Seeded random sessions of editing keys and Shift-JIS bytes: the text never grows past
-// maxLen + 1 bytes and nothing is written past the caller's maxLen + 2 bytes.
+// maxLen + 1 bytes, nothing is written past the caller's maxLen + 2 bytes, and after every key the
+// row shows the text and blanks.
 TEST(LineEditorProperty, RandomKeysNeverOverrunTheBuffer) {
   const uint8_t keys[] = {0x01, 0x04, 0x06, 0x07, 0x08, 0x13, 0x16, 0x19, 'a', 'b',
                           0x82, 0xA0, 0x93, 0xFA, 0xE0, 0x40, 0x9F, 0xFC, 0xB1};
@@ -179,9 +222,12 @@ TEST(LineEditorProperty, RandomKeysNeverOverrunTheBuffer) {
     std::string initial;
     for (int i = int(rng() % unsigned(maxLen + 1)); i > 0; --i) initial += char(0x20 + rng() % 200);
     memcpy(buffer.data(), initial.c_str(), initial.size() + 1);
-    for (int k = 0; k < 200; ++k) t.keys.add({0, keys[rng() % sizeof keys]});
-    t.keys.add(kEnter);
+    CheckedKeys checked(t, buffer.data(), maxLen + 2);
+    t.m.keySource = &checked;
+    for (int k = 0; k < 200; ++k) checked.keys.push_back({0, keys[rng() % sizeof keys]});
+    checked.keys.push_back(kEnter);
     EXPECT_EQ(editLine(kRow, kCol, buffer.data(), int16_t(maxLen), int16_t(rng() % 2)), 0x0D);
+    EXPECT_EQ(checked.firstFault, "");
     EXPECT_LE(strlen(buffer.data()), size_t(maxLen) + 1);
     for (size_t i = size_t(maxLen) + 2; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], 'Z') << i;
   }

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "control/program.h"
 #include "screen/bios_text.h"
+#include "screen/dos.h"
 #include "screen/keyboard_clock.h"
 #include "screen/vram_ops.h"
 #include "support/test_machine.h"
@@ -20,6 +20,19 @@ using testing::shownText;
 using testing::sized;
 using testing::sjis;
 using testing::TestMachine;
+
+// The program's abort as far as the menu sees it: the abort menu unless skipped, then the end.
+std::vector<int16_t> gAborts;
+void testAbort(int16_t skipMenu) {
+  gAborts.push_back(skipMenu);
+  if (skipMenu == 0) animateMenu(2, 2, MenuAbort);
+  exitProcess(0);
+}
+
+void installTestAbort() {
+  gAborts.clear();
+  setAbortHandler(testAbort);
+}
 
 // Notes the tick of every display request, to check the animation's timing.
 struct Stamp {
@@ -38,8 +51,6 @@ class TickRecorder final : public platform::Display {
   }
   void scrollWindow(const platform::Machine&, const platform::ScrollWindow&) override {}
   void paletteChanged(const platform::Machine&, int) override {}
-  void cursorChanged(const platform::Machine&) override {}
-  void endCall(const platform::Machine&) override {}
 
  private:
   platform::ManualClock& clock_;
@@ -54,7 +65,7 @@ class Menu : public ::testing::Test {
     t.clock.microsPerRead = 25;
     t.clock.ticks = 1000;
     t.m.displays.push_back(&recorder);
-    setAbortHandler(abortRun);
+    installTestAbort();
     // A screen to come back: letters in changing colours.
     for (int r = 0; r < 25; ++r)
       for (int c = 0; c < 80; ++c)
@@ -89,6 +100,17 @@ TEST_F(Menu, MovesTheHighlightTwoTicksApartAndRestoresTheArea) {
   EXPECT_EQ(recorder.stamps.back().source, Source::WriteCells);
   EXPECT_EQ(recorder.stamps.back().tick, t0 + 6 + 4 + 8);
   EXPECT_EQ(t.display->shown, before) << "rows 2-15, columns 2-41 did not come back exactly";
+  // Each row the highlight leaves gets its face back: band in 70h, then the key letter in 74h.
+  const auto unlit = bands(0x70);
+  ASSERT_EQ(unlit.size(), 3u);
+  std::vector<int> letters;
+  for (const Stamp& s : recorder.stamps)
+    if (s.source == Source::Redraw && s.count == 1 && s.first % 80 == 4 && s.attr == 0x74)
+      letters.push_back(s.first / 80);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(unlit[k], (std::pair<int, uint32_t>{3 + k, t0 + 2 * (k + 1)})) << "step " << k;
+    EXPECT_EQ(letters.at(k), 3 + k);
+  }
 }
 
 TEST_F(Menu, TheAbortMenuStaysOnScreenWithItsFirstItemChosen) {
@@ -133,13 +155,21 @@ TEST_F(Menu, FileOpenShowsTheSubBoxAndTheFileName) {
   EXPECT_EQ(chosen[0].first, 10);
   EXPECT_EQ(recorder.stamps.back().tick - lit[0].second, 24u);
   EXPECT_EQ(t.display->shown, before);
+  // The field is painted, the name follows 4 ticks later, the area comes back 6 ticks after it.
+  uint32_t fieldTick = 0, nameTick = 0;
+  for (const Stamp& s : recorder.stamps) {
+    if (s.source == Source::Redraw && s.first == 14 * 80 + 13 && s.count == 20) fieldTick = s.tick;
+    if (s.source == Source::WriteString && s.first == 14 * 80 + 14) nameTick = s.tick;
+  }
+  EXPECT_EQ(nameTick - fieldTick, 4u);
+  EXPECT_EQ(recorder.stamps.back().tick - nameTick, 6u);
 }
 
 TEST_F(Menu, FileOpenSubBoxGeometry) {
   // Keep the sub-box on screen by aborting in the last pause.
   t.keys.add({0x1E, 'a'}, 1000 + 14 + 4 + 1);
   EXPECT_THROW(animateMenu(2, 2, MenuFileOpen), platform::ExitCalled);
-  // The abort screen replaced it; look at the VRAM log instead: the sub-box frame was drawn at
+  // The log shows the sub-box frame drawn at
   // rows 13 to 15, columns 12 to 34, and the name field painted at row 14, columns 13 to 32.
   bool frame = false, field = false;
   for (const Stamp& s : recorder.stamps) {
@@ -149,6 +179,11 @@ TEST_F(Menu, FileOpenSubBoxGeometry) {
   }
   EXPECT_TRUE(frame);
   EXPECT_TRUE(field);
+  // The abort menu covers only rows 2 to 11: the sub-box is still on screen.
+  EXPECT_EQ(shownText(t, 13, 16, 16), sjis("【入力ファイル】"));
+  for (int c = 16; c < 32; ++c) EXPECT_EQ(t.shownAttr(13, c), 0x70) << c;
+  EXPECT_EQ(shownText(t, 14, 14, 11), "KOMBALT.$$$");
+  for (int c = 13; c < 33; ++c) EXPECT_EQ(t.shownAttr(14, c), 0x07) << c;
 }
 
 TEST_F(Menu, ItemsOutsideTheMenuDrawNothing) {
@@ -171,12 +206,11 @@ TEST_F(Menu, KeysDuringAPause) {
     SCOPED_TRACE(c.name);
     t.keys.add(c.key, t.clock.ticks + 1);
     t.exit.calls = 0;
-    setAbortHandler(abortRun);
+    installTestAbort();
     if (c.aborts) {
       EXPECT_THROW(animateMenu(2, 2, MenuScroll), platform::ExitCalled);
       EXPECT_EQ(t.exit.lastStatus, 0);
-      EXPECT_EQ(shownText(t, 1, 0, 20), sjis("実行を中止しました。"));
-      EXPECT_EQ(shownText(t, 0, 0, 10), "V-text ben");
+      EXPECT_EQ(gAborts, std::vector<int16_t>{0}) << "a key in a pause shows the abort menu";
     } else {
       animateMenu(2, 2, MenuScroll);
       EXPECT_EQ(t.exit.calls, 0);
@@ -187,21 +221,18 @@ TEST_F(Menu, KeysDuringAPause) {
 }
 
 TEST_F(Menu, AKeyDuringTheAbortMenuStartsNoSecondAbort) {
-  setDacColor(1, 0, 0, 0x16);
   t.keys.add({0x1E, 'a'}, 1001);
   t.keys.add({0x1E, 'b'}, 1005);  // in the abort menu's own 20-tick pause
   EXPECT_THROW(animateMenu(2, 2, MenuScroll), platform::ExitCalled);
   EXPECT_EQ(t.exit.calls, 1);
+  EXPECT_EQ(gAborts, std::vector<int16_t>{0});
   EXPECT_EQ(t.keys.pending(), 0u);
-  EXPECT_EQ(t.m.dac[1], (platform::Rgb6{0, 0, 42})) << "the palette was not put back";
-  EXPECT_EQ(t.m.cursorRow, 2);
-  EXPECT_EQ(t.m.cursorShape, 0x0007);
 }
 
 TEST(DelayTicks, ZeroTicksLooksAtTheKeyboardOnce) {
   TestMachine t(sized(25, 80));
   t.clock.microsPerRead = 25;
-  setAbortHandler(abortRun);
+  installTestAbort();
   delayTicks(0);
   EXPECT_EQ(t.exit.calls, 0);
   t.keys.add({0x1E, 'a'});
@@ -210,7 +241,7 @@ TEST(DelayTicks, ZeroTicksLooksAtTheKeyboardOnce) {
 
 TEST(DelayTicks, APauseAcrossMidnightEnds) {
   TestMachine t(sized(25, 80));
-  setAbortHandler(abortRun);
+  installTestAbort();
   t.clock.ticks = platform::kTicksPerDay - 3;
   t.clock.microsPerRead = 25;
   delayTicks(10);
@@ -222,7 +253,9 @@ TEST(KeyBar, LabelsAtTheirColumns) {
   struct Case {
     int columns, labels;
   };
-  for (const Case c : {Case{80, 12}, Case{60, 9}, Case{100, 12}}) {
+  // A label is written while its column is at most columns - 6.
+  for (const Case c : {Case{80, 12}, Case{60, 9}, Case{100, 12}, Case{65, 9}, Case{66, 10},
+                       Case{78, 12}, Case{77, 11}}) {
     SCOPED_TRACE(c.columns);
     TestMachine t(sized(25, c.columns));
     drawKeyBar(24, int16_t(c.columns), 0x70);

@@ -1,0 +1,153 @@
+#include "platform/terminal_restore.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/decimal.h"
+#include "platform/terminal_display.h"
+
+namespace kombalt::platform {
+namespace {
+
+int gFd = -1;
+termios gSaved{}, gRaw{};
+volatile sig_atomic_t gRawActive = 0;
+volatile sig_atomic_t gCursorRow = 0, gCursorCol = 0;
+volatile sig_atomic_t gRepaint = 0;
+
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// A crash restores the terminal too, then dies as it would have; under AddressSanitizer its own
+// handlers report the crash instead.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kCrashSignals[] = {SIGABRT};
+#else
+constexpr int kCrashSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+#endif
+
+void writeAll(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    p += w;
+    n -= size_t(w);
+  }
+}
+
+bool setRaw() {
+  if (gFd < 0 || tcsetattr(gFd, TCSADRAIN, &gRaw) != 0) return false;
+  gRawActive = 1;
+  return true;
+}
+
+void onFatalSignal(int sig) {
+  restoreTerminalNow();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void onStop(int) {
+  const int saved = errno;
+  restoreTerminalNow();
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(SIGTSTP);  // stops here until SIGCONT
+  signal(SIGTSTP, onStop);
+  setRaw();
+  gRepaint = 1;
+  errno = saved;
+}
+
+void onContinue(int) {
+  const int saved = errno;
+  if (!gRawActive) setRaw();
+  gRepaint = 1;
+  errno = saved;
+}
+
+void onResize(int) {
+  gRepaint = 1;
+}
+
+void install(int sig, void (*handler)(int)) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace
+
+void rememberTerminal(int fd, const termios& found) {
+  gFd = fd;
+  gSaved = found;
+}
+
+void forgetTerminal() {
+  gFd = -1;
+}
+
+bool enterRawMode() {
+  gRaw = gSaved;
+  // No echo, no line editing, no signals from keys: Ctrl+C arrives as 03h, as it did on DOS.
+  gRaw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  gRaw.c_oflag &= ~tcflag_t(OPOST);
+  gRaw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  gRaw.c_cflag = (gRaw.c_cflag & ~tcflag_t(CSIZE | PARENB)) | CS8;
+  gRaw.c_cc[VMIN] = 1;
+  gRaw.c_cc[VTIME] = 0;
+  return setRaw();
+}
+
+void rememberCursor(int row, int col) {
+  gCursorRow = row;
+  gCursorCol = col;
+}
+
+void restoreTerminalNow() {
+  if (gFd < 0 || !gRawActive) return;
+  char buf[64];
+  size_t n = sizeof TerminalDisplay::kRestoreModes - 1;
+  memcpy(buf, TerminalDisplay::kRestoreModes, n);
+  buf[n++] = '\x1b';
+  buf[n++] = '[';
+  n += formatDecimal(buf + n, unsigned(gCursorRow + 1));
+  buf[n++] = ';';
+  n += formatDecimal(buf + n, unsigned(gCursorCol + 1));
+  buf[n++] = 'H';
+  writeAll(gFd, buf, n);
+  tcsetattr(gFd, TCSADRAIN, &gSaved);
+  gRawActive = 0;
+}
+
+void installSignalHandlers() {
+  for (int sig : kFatalSignals) install(sig, onFatalSignal);
+  for (int sig : kCrashSignals) install(sig, onFatalSignal);
+  install(SIGTSTP, onStop);
+  install(SIGCONT, onContinue);
+  install(SIGWINCH, onResize);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+void removeSignalHandlers() {
+  for (int sig : kFatalSignals) signal(sig, SIG_DFL);
+  for (int sig : kCrashSignals) signal(sig, SIG_DFL);
+  signal(SIGTSTP, SIG_DFL);
+  signal(SIGCONT, SIG_DFL);
+  signal(SIGWINCH, SIG_DFL);
+}
+
+bool takeRepaintRequest() {
+  if (!gRepaint) return false;
+  gRepaint = 0;
+  return true;
+}
+
+}  // namespace kombalt::platform

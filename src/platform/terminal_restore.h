@@ -1,0 +1,26 @@
+// The terminal put back from anywhere, a signal handler included: the state it needs is kept here
+// and touched only by async-signal-safe calls (write, tcsetattr). Also the handlers that use it:
+// fatal signals restore and die by the same signal, a stop restores first, a resume takes up raw
+// mode again, and a resize or resume is noted for the next repaint.
+#pragma once
+
+#include <termios.h>
+
+namespace kombalt::platform {
+
+// The terminal to restore and the settings it had when found.
+void rememberTerminal(int fd, const termios& found);
+void forgetTerminal();
+// Raw mode, derived from the settings found; true once it is set.
+bool enterRawMode();
+// Where the cursor goes when the terminal is restored: the BIOS cursor position.
+void rememberCursor(int row, int col);
+// The restore sequence and the termios found; does nothing when raw mode is not set.
+void restoreTerminalNow();
+
+void installSignalHandlers();
+void removeSignalHandlers();
+// Whether the terminal was resized, or the program resumed, since the last call.
+bool takeRepaintRequest();
+
+}  // namespace kombalt::platform
