@@ -7,7 +7,7 @@ build="cmake g++ make libc6-dev"
 fuzz="clang libclang-rt-dev"
 case "${1:-run}" in
   run) packages="$build" ;;
-  test) packages="$build $fuzz pkg-config googletest libgtest-dev libvterm-dev tmux" ;;
+  test) packages="$build $fuzz pkg-config googletest libgtest-dev libvterm-dev tmux xterm xvfb" ;;
   perf) packages="$build libbenchmark-dev" ;;
   fuzz) packages="cmake make $fuzz" ;;
   format) packages="clang-format" ;;

@@ -1,13 +1,9 @@
 #include "platform/glyphs.h"
 
-#include <iconv.h>
-#include <locale.h>
-#include <wchar.h>
-
-#include <array>
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <unordered_map>
-#include <vector>
 
 namespace kombalt::platform {
 namespace {
@@ -35,29 +31,16 @@ Glyph makeGlyph(uint32_t cp, GlyphWidth width) {
 }
 
 struct Tables {
-  std::array<Glyph, 256> single{};
-  std::array<Glyph, 256> narrowSingle{};
-  // Indexed by (lead row) * 256 + trail; length 0 marks an undefined pair.
-  std::vector<Glyph> pairs;
+  GlyphTables glyphs{};
   std::unordered_map<uint32_t, uint16_t> fromUnicode;
-  bool available = false;
 };
 
-int leadIndex(uint8_t lead) {
-  return lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + 31;
-}
-
-// The East Asian ambiguous characters of CP932 (Greek, Cyrillic, box drawing, arrows, ±, ...)
-// are exactly those of its double-byte repertoire that a UTF-8 locale gives one column.
-GlyphWidth pairWidth(uint32_t cp, locale_t utf8) {
-  if (!utf8) return GlyphWidth::Wide;
-  const locale_t previous = uselocale(utf8);
-  const int columns = wcwidth(wchar_t(cp));
-  uselocale(previous);
-  return columns == 1 ? GlyphWidth::Ambiguous : GlyphWidth::Wide;
+bool isAmbiguousPair(uint16_t sjis) {
+  return std::binary_search(std::begin(kCp932Ambiguous), std::end(kCp932Ambiguous), sjis);
 }
 
 void buildSingles(Tables& t) {
+  GlyphTables& g = t.glyphs;
   for (int b = 0; b < 256; ++b) {
     uint32_t cp = kPlaceholder;
     GlyphWidth w = GlyphWidth::Narrow;
@@ -71,41 +54,34 @@ void buildSingles(Tables& t) {
     } else if (b >= 0xA1 && b <= 0xDF) {
       cp = 0xFF61 + uint32_t(b - 0xA1);  // half-width katakana
     }
-    t.single[b] = makeGlyph(cp, w);
-    t.narrowSingle[b] =
-        b < 0x20 ? makeGlyph(uint32_t(uint8_t(kNarrowLow[b])), GlyphWidth::Narrow) : t.single[b];
+    g.single[b] = makeGlyph(cp, w);
+    g.narrowSingle[b] =
+        b < 0x20 ? makeGlyph(uint32_t(uint8_t(kNarrowLow[b])), GlyphWidth::Narrow) : g.single[b];
+    g.leadIndex[b] = int8_t(isCp932Lead(uint8_t(b)) ? cp932LeadIndex(uint8_t(b)) : -1);
+    g.trailIndex[b] = (b >= 0x40 && b <= 0xFC && b != 0x7F) ? uint8_t(cp932TrailIndex(uint8_t(b)))
+                                                            : GlyphTables::kNoTrail;
     if (b < 0x80) t.fromUnicode.emplace(uint32_t(b), uint16_t(b));
     if (b >= 0xA1 && b <= 0xDF) t.fromUnicode.emplace(cp, uint16_t(b));
   }
 }
 
 void buildPairs(Tables& t) {
-  t.pairs.assign(60 * 256, Glyph{});
-  iconv_t cd = iconv_open("UTF-32LE", "CP932");
-  if (cd == iconv_t(-1)) return;
-  const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
-  t.available = true;
   for (int lead = 0x81; lead <= 0xFC; ++lead) {
     if (!isCp932Lead(uint8_t(lead))) continue;
     for (int trail = 0x40; trail <= 0xFC; ++trail) {
       if (trail == 0x7F) continue;
-      char in[2] = {char(lead), char(trail)};
-      uint8_t out[8];
-      char* ip = in;
-      char* op = reinterpret_cast<char*>(out);
-      size_t il = 2, ol = sizeof out;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-      if (iconv(cd, &ip, &il, &op, &ol) == size_t(-1) || sizeof out - ol != 4) continue;
-      const uint32_t cp = uint32_t(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
+      const int li = cp932LeadIndex(uint8_t(lead)), ti = cp932TrailIndex(uint8_t(trail));
+      const uint32_t cp = kCp932Pairs[li][ti];
+      if (cp == 0) continue;
+      const uint16_t sjis = uint16_t(lead << 8 | trail);
       const bool privateUse = cp >= 0xE000 && cp <= 0xF8FF;
-      t.pairs[leadIndex(uint8_t(lead)) * 256 + trail] =
-          privateUse ? makeGlyph(kWidePlaceholder, GlyphWidth::Wide)
-                     : makeGlyph(cp, pairWidth(cp, utf8));
-      if (!privateUse) t.fromUnicode.emplace(cp, uint16_t(lead << 8 | trail));
+      t.glyphs.pairs[li][ti] =
+          privateUse
+              ? makeGlyph(kWidePlaceholder, GlyphWidth::Wide)
+              : makeGlyph(cp, isAmbiguousPair(sjis) ? GlyphWidth::Ambiguous : GlyphWidth::Wide);
+      if (!privateUse) t.fromUnicode.emplace(cp, sjis);
     }
   }
-  iconv_close(cd);
-  if (utf8) freelocale(utf8);
 }
 
 const Tables& tables() {
@@ -140,27 +116,14 @@ bool appendUtf8(uint32_t cp, char* out, uint8_t& length) {
   return true;
 }
 
-const Glyph* cp932PairGlyph(uint8_t lead, uint8_t trail) {
-  if (!isCp932Lead(lead) || trail < 0x40 || trail > 0xFC || trail == 0x7F) return nullptr;
-  const Glyph& g = tables().pairs[leadIndex(lead) * 256 + trail];
-  return g.length ? &g : nullptr;
-}
-
-const Glyph& singleByteGlyph(uint8_t b) {
-  return tables().single[b];
-}
-const Glyph& narrowSingleByteGlyph(uint8_t b) {
-  return tables().narrowSingle[b];
+const GlyphTables& glyphTables() {
+  return tables().glyphs;
 }
 
 uint16_t cp932FromUnicode(uint32_t cp) {
   const auto& map = tables().fromUnicode;
   const auto it = map.find(cp);
   return it == map.end() ? 0 : it->second;
-}
-
-bool cp932TableAvailable() {
-  return tables().available;
 }
 
 }  // namespace kombalt::platform

@@ -1,10 +1,13 @@
 // How the bytes of a VRAM row look on a Unicode terminal: CP932 double-byte pairs as full-width
 // glyphs, the DOS/V line-drawing bytes, CP437 glyphs for the other control bytes, half-width
-// katakana, and a placeholder for anything undefined. Tables are built once, on first use.
+// katakana, and a placeholder for anything undefined. The tables are built once, on first use,
+// from the CP932 data compiled into the program.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+
+#include "platform/cp932_table.h"
 
 namespace kombalt::platform {
 
@@ -16,10 +19,21 @@ enum class GlyphWidth : uint8_t {
 
 struct Glyph {
   char utf8[4];
-  uint8_t length;
+  uint8_t length;  // 0: no glyph
   GlyphWidth width;
   std::string_view text() const { return {utf8, length}; }
 };
+
+struct GlyphTables {
+  Glyph single[256];        // a byte shown on its own
+  Glyph narrowSingle[256];  // the same, with one-column stand-ins for the ambiguous ones
+  int8_t leadIndex[256];    // -1: no lead byte
+  uint8_t trailIndex[256];  // kNoTrail: no trail byte
+  Glyph pairs[kCp932LeadCount][kCp932TrailCount];
+  static constexpr uint8_t kNoTrail = 0xFF;
+};
+
+const GlyphTables& glyphTables();
 
 // A byte that may start a CP932 double-byte character (81h-9Fh, E0h-FCh).
 inline bool isCp932Lead(uint8_t b) {
@@ -27,16 +41,27 @@ inline bool isCp932Lead(uint8_t b) {
 }
 
 // The glyph of the pair, or nullptr when lead and trail do not form a defined character.
-const Glyph* cp932PairGlyph(uint8_t lead, uint8_t trail);
+inline const Glyph* cp932PairGlyph(const GlyphTables& t, uint8_t lead, uint8_t trail) {
+  const int li = t.leadIndex[lead];
+  const uint8_t ti = t.trailIndex[trail];
+  if (li < 0 || ti == GlyphTables::kNoTrail) return nullptr;
+  const Glyph& g = t.pairs[li][ti];
+  return g.length ? &g : nullptr;
+}
+inline const Glyph* cp932PairGlyph(uint8_t lead, uint8_t trail) {
+  return cp932PairGlyph(glyphTables(), lead, trail);
+}
 // The glyph of a byte shown on its own (a lead byte here has no valid trail).
-const Glyph& singleByteGlyph(uint8_t b);
+inline const Glyph& singleByteGlyph(uint8_t b) {
+  return glyphTables().single[b];
+}
 // For a terminal with wide ambiguous glyphs: a one-column stand-in for a single-cell glyph.
-const Glyph& narrowSingleByteGlyph(uint8_t b);
+inline const Glyph& narrowSingleByteGlyph(uint8_t b) {
+  return glyphTables().narrowSingle[b];
+}
 // The CP932 bytes of a Unicode character (one byte in the low half, or lead << 8 | trail),
 // or 0 when it has no CP932 form.
 uint16_t cp932FromUnicode(uint32_t codepoint);
-// Whether the CP932 conversion table could be built (glibc's iconv "CP932").
-bool cp932TableAvailable();
 
 // Appends the UTF-8 form of a codepoint; false for a value that is no Unicode scalar.
 bool appendUtf8(uint32_t codepoint, char* out, uint8_t& length);

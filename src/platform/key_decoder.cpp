@@ -86,6 +86,8 @@ void KeyDecoder::feed(const uint8_t* bytes, size_t n, uint64_t now, std::vector<
   expire(now, out);
   for (size_t i = 0; i < n; ++i) {
     if (state_ == Ground) since_ = now;
+    // A line feed right after a carriage return in the same read is the same Enter.
+    if (bytes[i] == 0x0A && i > 0 && bytes[i - 1] == 0x0D && state_ == Ground) continue;
     byte(bytes[i], out);
   }
 }
@@ -193,7 +195,8 @@ void KeyDecoder::utf8(uint8_t b, std::vector<InputEvent>& out) {
 void KeyDecoder::ground(uint8_t b, std::vector<InputEvent>& out) {
   if (b == 0x1B) {
     state_ = Escape;
-  } else if (b == 0x0D) {
+  } else if (b == 0x0D || b == 0x0A) {
+    // alacritty and tmux send a lone LF for keypad Enter: it is Enter, not Ctrl+J.
     out.push_back(keyEvent({scan::kEnter, 0x0D}));
   } else if (b == 0x7F || b == 0x08) {
     out.push_back(keyEvent({scan::kBackspace, 0x08}));

@@ -20,7 +20,7 @@ std::optional<KeyStroke> KeyBuffer::pop() {
   return k;
 }
 
-void ScriptedKeyboard::pump(KeyBuffer& buffer, uint32_t ticksNow, bool /*idle*/) {
+void ScriptedKeyboard::pump(KeyBuffer& buffer, uint32_t ticksNow) {
   while (!script_.empty() && script_.front().atTick <= ticksNow) {
     buffer.push(script_.front().key);
     script_.pop_front();

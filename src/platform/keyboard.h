@@ -32,9 +32,13 @@ class KeyBuffer {
 class KeySource {
  public:
   virtual ~KeySource() = default;
-  // Move whatever has arrived into the buffer. `idle` says the caller found the buffer empty and
-  // is waiting, so a source may block for a moment instead of letting the caller spin.
-  virtual void pump(KeyBuffer& buffer, uint32_t ticksNow, bool idle) = 0;
+  // Moves whatever has arrived into the buffer; never waits.
+  virtual void pump(KeyBuffer& buffer, uint32_t ticksNow) = 0;
+  // Blocks until input arrives, `timeoutMicros` pass (-1: no limit) or a signal comes, then
+  // pumps. A source with nothing to block on just pumps.
+  virtual void wait(KeyBuffer& buffer, uint32_t ticksNow, int64_t /*timeoutMicros*/) {
+    pump(buffer, ticksNow);
+  }
 };
 
 // Keys for tests: each becomes available once the tick count reaches its `atTick`.
@@ -46,7 +50,7 @@ class ScriptedKeyboard final : public KeySource {
   };
   void add(KeyStroke k, uint32_t atTick = 0) { script_.push_back({k, atTick}); }
   size_t pending() const { return script_.size(); }
-  void pump(KeyBuffer& buffer, uint32_t ticksNow, bool idle) override;
+  void pump(KeyBuffer& buffer, uint32_t ticksNow) override;
 
  private:
   std::deque<Timed> script_;

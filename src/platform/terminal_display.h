@@ -5,12 +5,14 @@
 // never reaches the terminal raw: only these sequences and the UTF-8 of the glyph table.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/glyphs.h"
 #include "platform/machine.h"
 
 namespace kombalt::platform {
@@ -27,6 +29,26 @@ struct TerminalCaps {
   bool scrollUpDown = true;       // SU / SD; else IND / RI inside the region
 };
 
+// The bytes of one service call, written with a pointer: room for a whole row is made once.
+class OutputBuffer {
+ public:
+  char* room(size_t n) {
+    if (length_ + n > bytes_.size()) bytes_.resize(std::max(bytes_.size() * 2, length_ + n));
+    return bytes_.data() + length_;
+  }
+  void commit(const char* end) { length_ = size_t(end - bytes_.data()); }
+  void append(const char* s, size_t n);
+  void append(std::string_view s) { append(s.data(), s.size()); }
+  void appendInt(int v);
+  std::string_view view() const { return {bytes_.data(), length_}; }
+  bool empty() const { return length_ == 0; }
+  void clear() { length_ = 0; }
+
+ private:
+  std::vector<char> bytes_ = std::vector<char>(16384);
+  size_t length_ = 0;
+};
+
 class TerminalDisplay final : public Display {
  public:
   TerminalDisplay(const Machine& m, OutputSink& sink, TerminalCaps caps);
@@ -39,6 +61,8 @@ class TerminalDisplay final : public Display {
   static std::string restoreSequence(int cursorRow, int cursorCol);
   // The next service call repaints the whole screen from the VRAM (after a resize or a resume).
   void requestRepaint() { repaintPending_ = true; }
+  // The terminal's size now. The VRAM keeps its own; only the part that fits is drawn.
+  void setTerminalSize(int rows, int columns);
 
   void showCells(const Machine& m, int first, int count, Source why) override;
   void scrollWindow(const Machine& m, const ScrollWindow& w) override;
@@ -50,33 +74,50 @@ class TerminalDisplay final : public Display {
 
  private:
   enum Kind : uint8_t { Single, Lead, Trail };
+  struct Sgr {
+    char text[24];
+    uint8_t length;
+  };
 
-  void decodeRow(int row, uint8_t* kinds) const;
+  void decodeRow(int row, uint8_t* kinds, const Glyph** pairs) const;
   void renderRange(int row, int c0, int c1);
-  void emitCell(int row, int col, Kind kind);
+  char* emitRow(char* p, int row, int s, int e, const uint8_t* kinds);
   void repaintAll(const Machine& m);
+  void clearOutsideVram();
+  bool windowVisible(const ScrollWindow& w) const;
+  void moveShownWindow(const ScrollWindow& w);
   void reconcileWindow(const ScrollWindow& w);
+  void showVramDifferences(const Machine& m, const ScrollWindow& w);
   void scrollNatively(const ScrollWindow& w);
   void paintOpenedRow(const ScrollWindow& w);
   void updateColours(const Machine& m);
 
   void moveTo(int row, int col);
-  void setAttr(uint8_t attr);
+  char* setAttr(char* p, uint8_t attr);
   void setRegion(int top, int bottom);
   void setMargins(int left, int right);
+  bool marginsNarrowed() const { return marginRight_ >= 0 && marginRight_ < cols_ - 1; }
+  void cursorAfterPrint(int nextCol);
   void applyCursor(const Machine& m);
   void flush();
 
   OutputSink& sink_;
   const TerminalCaps caps_;
+  const GlyphTables& glyphs_;
+  const Glyph* singles_;  // the single-byte glyphs this terminal gets
   const int rows_, cols_;
+  int visibleRows_, visibleCols_;  // the part of the VRAM the terminal has room for
+  int termRows_, termCols_;
   std::vector<Cell> shown_;
   std::vector<uint8_t> kinds_;
   std::vector<uint8_t> scratch_;
-  std::string out_;
-  uint32_t colourSpec_[16] = {};   // per VGA colour: terminal colour index | flag, or 24-bit RGB
+  std::vector<const Glyph*> pairGlyphs_;
+  OutputBuffer out_;
+  uint32_t colourSpec_[16] = {};  // per VGA colour: terminal colour index | flag, or 24-bit RGB
+  Sgr fgSgr_[16] = {}, bgSgr_[16] = {};
   int curRow_ = -1, curCol_ = -1;  // -1: not known (after a last-column write or a margin set)
   uint32_t fg_ = ~0u, bg_ = ~0u;
+  int attr_ = -1;  // the attribute byte last set, -1 when not known
   int regionTop_ = -1, regionBottom_ = -1, marginLeft_ = -1, marginRight_ = -1;
   int cursorStyle_ = -1;  // 0 hidden, 1 block, 2 underline
   bool repaintPending_ = false;

@@ -64,9 +64,11 @@ void onStop(int) {
   errno = saved;
 }
 
+// After SIGSTOP (which cannot be caught) the shell may have put its own settings back while the
+// program was stopped: raw mode is applied again on every resume, whatever was believed.
 void onContinue(int) {
   const int saved = errno;
-  if (!gRawActive) setRaw();
+  if (gFd >= 0) setRaw();
   gRepaint = 1;
   errno = saved;
 }

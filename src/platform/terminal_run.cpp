@@ -17,6 +17,7 @@ TerminalRun runOnTerminal(Program program, int argc, char** argv) {
   Machine machine;
   powerOn(machine, configForTerminal(run.size));
   TerminalDisplay display(machine, session, caps);
+  display.setTerminalSize(run.size.rows, run.size.columns);
   SystemClock clock;
   RealExit exit;
   machine.displays.push_back(&display);

@@ -114,7 +114,7 @@ void TerminalSession::restore() {
 
 void TerminalSession::write(std::string_view bytes) {
   // A resize or a resume while drawing: the next service call repaints the whole screen.
-  if (display_ && takeRepaintRequest()) display_->requestRepaint();
+  if (display_ && takeRepaintRequest()) prepareRepaint();
   if (machine_) rememberCursor(machine_->cursorRow, machine_->cursorCol);
   const char* p = bytes.data();
   size_t n = bytes.size();
@@ -131,7 +131,7 @@ void TerminalSession::readInput(int timeoutMs) {
   if (const uint64_t due = decoder_.deadline()) {
     const uint64_t now = steadyMicros();
     const int untilDue = due > now ? int((due - now + 999) / 1000) : 0;
-    timeoutMs = std::min(timeoutMs, untilDue);
+    timeoutMs = timeoutMs < 0 ? untilDue : std::min(timeoutMs, untilDue);
   }
   pollfd p{fd_, POLLIN, 0};
   const int ready = poll(&p, 1, timeoutMs);
@@ -159,17 +159,36 @@ void TerminalSession::handleEvents() {
   events_.clear();
 }
 
+void TerminalSession::prepareRepaint() {
+  const TerminalSize now = size();
+  if (now.rows > 0 && now.columns > 0) display_->setTerminalSize(now.rows, now.columns);
+  display_->requestRepaint();
+}
+
 void TerminalSession::checkSignals() {
   if (!takeRepaintRequest()) return;
   if (display_ && machine_) {
-    display_->requestRepaint();
+    prepareRepaint();
     display_->endCall(*machine_);
   }
 }
 
-void TerminalSession::pump(KeyBuffer& buffer, uint32_t, bool idle) {
+void TerminalSession::pump(KeyBuffer& buffer, uint32_t) {
   checkSignals();
-  readInput(idle ? 2 : 0);  // a caller that finds no key waits a moment instead of spinning
+  readInput(0);
+  takeKeys(buffer);
+}
+
+void TerminalSession::wait(KeyBuffer& buffer, uint32_t, int64_t timeoutMicros) {
+  checkSignals();
+  const int ms =
+      timeoutMicros < 0 ? -1 : int(std::min<int64_t>((timeoutMicros + 999) / 1000, 1 << 30));
+  readInput(ms);  // poll: input, the Escape deadline, the time or a signal ends it
+  checkSignals();
+  takeKeys(buffer);
+}
+
+void TerminalSession::takeKeys(KeyBuffer& buffer) {
   for (const KeyStroke& k : pendingKeys_) buffer.push(k);  // a full buffer drops the rest
   pendingKeys_.clear();
   replies_.clear();  // nobody waits for a reply here; late answers are dropped

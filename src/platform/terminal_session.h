@@ -48,15 +48,19 @@ class TerminalSession final : public KeySource, public OutputSink {
   void restore();
 
   void write(std::string_view bytes) override;
-  void pump(KeyBuffer& buffer, uint32_t ticksNow, bool idle) override;
+  void pump(KeyBuffer& buffer, uint32_t ticksNow) override;
+  void wait(KeyBuffer& buffer, uint32_t ticksNow, int64_t timeoutMicros) override;
   // Returns once the terminal has parsed everything written so far (or after a bounded wait).
   void waitUntilShown();
 
  private:
-  // Reads what the terminal sent within `timeoutMs` and decodes it.
+  // Reads what the terminal sent within `timeoutMs` (-1: no limit) and decodes it.
   void readInput(int timeoutMs);
+  void takeKeys(KeyBuffer& buffer);
   void handleEvents();
   void checkSignals();
+  // The terminal's size now, and a repaint at the next service call.
+  void prepareRepaint();
   bool awaitReply(InputEvent::Kind kind, int timeoutMs);
 
   int fd_ = -1;

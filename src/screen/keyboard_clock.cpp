@@ -54,10 +54,15 @@ KeyCode readKey() {
 }
 
 KeyCode waitKey() {
-  auto waiting = platform::keyboardStatus();
-  while (!waiting) waiting = platform::keyboardStatus();
+  waitForKey(readTicks(), kForever);
+  const auto waiting = platform::keyboardStatus();
   if (isCharacterKey(*waiting)) return platform::dosDirectInput();
   return KeyCode(key::kExtended | platform::keyboardRead().scan);
+}
+
+bool waitForKey(TickCount start, TickCount ticks) {
+  static_assert(kForever == platform::kWaitForever);
+  return platform::keyboardWait(start, ticks);
 }
 
 TickCount readTicks() {

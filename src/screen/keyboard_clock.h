@@ -15,6 +15,10 @@ constexpr TickCount kTicksPerDay = 1573040;
 KeyCode readKey();
 // Waits for a key: a byte, or FF00h | scan code for an extended key.
 KeyCode waitKey();
+// Waits, without spinning, until a key is waiting (true, the key stays) or the tick count has run
+// `ticks` past `start` (false), across midnight too; kForever waits for a key only.
+constexpr TickCount kForever = 0xFFFFFFFF;
+bool waitForKey(TickCount start, TickCount ticks);
 TickCount readTicks();
 // The measurement stamps: the tick count and the microsecond clock, each read only once the
 // screen shows everything drawn before the call.

@@ -147,7 +147,7 @@ void Editor::typeCharacter(uint8_t first) {
   if (w == 2) {
     // The second byte follows at once; wait a moment for it, and drop a character without one.
     const TickCount start = readTicks();
-    while ((second = uint8_t(readKey())) == 0 && readTicks() - start < 2) {
+    while ((second = uint8_t(readKey())) == 0 && waitForKey(start, 2)) {
     }
     if (!isTrailByte(second)) {
       pendingKey = second;  // not part of the character: it is a key of its own
@@ -169,7 +169,10 @@ uint16_t Editor::run() {
     place(cursor);
     uint8_t k = pendingKey;
     pendingKey = 0;
-    while (k == 0) k = uint8_t(readKey());
+    while (k == 0) {
+      waitForKey(readTicks(), kForever);
+      k = uint8_t(readKey());
+    }
     place(cursor);
     if (const EditKey* e = editKey(k))
       (this->*e->action)();

@@ -68,10 +68,8 @@ void delayTicks(int16_t ticks) {
       gAborting = true;
       gAbort(0);
     }
-    const TickCount now = readTicks();
-    // The count goes back to 0 at midnight; the time passed still counts.
-    const TickCount elapsed = now >= start ? now - start : now + kTicksPerDay - start;
-    if (int64_t(elapsed) >= ticks) return;
+    // Blocks until a key or the end of the pause; an unmapped extended key reads as 0 above.
+    if (ticks <= 0 || !waitForKey(start, TickCount(ticks))) return;
   }
 }
 

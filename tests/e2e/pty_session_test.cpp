@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+
+#include "support/vterm_rig.h"
 
 namespace {
 
@@ -61,6 +64,7 @@ class PtyTerminal {
       const ssize_t n = read(master_, buf, sizeof buf);
       if (n <= 0) return done();  // the program closed the pty
       vterm_input_write(vt_, buf, size_t(n));
+      output.append(buf, size_t(n));
     }
     return true;
   }
@@ -91,6 +95,19 @@ class PtyTerminal {
     ASSERT_EQ(write(master_, s.data(), s.size()), ssize_t(s.size()));
   }
   void feed(const std::string& s) { vterm_input_write(vt_, s.data(), s.size()); }
+  // The terminal takes a new size; the kernel tells the program with SIGWINCH.
+  void resize(int rows, int columns) {
+    rows_ = rows;
+    columns_ = columns;
+    vterm_set_size(vt_, rows, columns);
+    winsize ws{uint16_t(rows), uint16_t(columns), 0, 0};
+    ioctl(master_, TIOCSWINSZ, &ws);
+  }
+  // Reads for a while, so that whatever the program sends in that time has arrived.
+  void settle(int ms = 300) {
+    runUntil([] { return false; }, ms);
+  }
+  std::string output;  // everything the program wrote
   pid_t pid() const { return pid_; }
   VTerm* vt() const { return vt_; }
   VTermScreen* screen() const { return screen_; }
@@ -169,6 +186,52 @@ INSTANTIATE_TEST_SUITE_P(Session, WayOut,
                            if (p.param == kAbort) return "abort";
                            return std::string(sigabbrev_np(p.param));
                          });
+
+// A repaint after a left-pane scroll, by a resize with no change and by a stop and continue,
+// leaves no margin that would swallow text in xterm; libvterm answers that it has margins.
+TEST(Repaint, SetsTheMarginsAfresh) {
+  PtyTerminal t;
+  t.start(KOMBALT_TERMINAL_CHECK);
+  ASSERT_TRUE(t.runUntil([&] { return t.row(0).starts_with("terminal check"); }));
+  t.type("l");
+  ASSERT_TRUE(t.runUntil([&] { return t.row(13).find("0123456789ABC") != std::string::npos; }));
+  const size_t before = t.output.size();
+  kill(t.pid(), SIGWINCH);
+  t.settle();
+  kill(t.pid(), SIGSTOP);
+  kill(t.pid(), SIGCONT);
+  t.settle();
+  const std::string repaints = t.output.substr(before);
+  EXPECT_NE(repaints.find("\x1b[1;80s"), std::string::npos) << "no repaint set the margins";
+  EXPECT_EQ(kombalt::testing::checkMarginPrints(t.output, 80), "");
+  EXPECT_TRUE(t.row(13).find("0123456789ABC") != std::string::npos) << t.row(13);
+  t.type("q");
+  t.finish();
+}
+
+// A terminal that shrinks shows the top-left part of the screen; one that grows past it shows
+// all of it and nothing else.
+TEST(Repaint, FollowsTheTerminalsSize) {
+  PtyTerminal t;
+  t.start(KOMBALT_TERMINAL_CHECK);
+  ASSERT_TRUE(t.runUntil([&] { return t.row(23).starts_with("row 23"); }));
+  t.resize(20, 60);
+  t.settle();
+  t.type("a");
+  ASSERT_TRUE(t.runUntil([&] { return t.row(11).starts_with("key=0061"); }));
+  EXPECT_TRUE(t.row(0).starts_with("terminal check"));
+  EXPECT_TRUE(t.row(19).starts_with("row 19")) << t.row(19);
+  t.resize(26, 90);
+  t.feed("\x1b[25;1Hstale below\x1b[5;82Hstale");
+  t.settle();
+  t.type("b");
+  ASSERT_TRUE(t.runUntil([&] { return t.row(11).starts_with("key=0062"); }));
+  for (int r = 19; r < 24; ++r) EXPECT_TRUE(t.row(r).starts_with("row " + std::to_string(r))) << r;
+  EXPECT_EQ(t.row(24).find_first_not_of(' '), std::string::npos) << t.row(24);
+  EXPECT_EQ(t.row(4).substr(80).find_first_not_of(' '), std::string::npos) << t.row(4);
+  t.type("q");
+  t.finish();
+}
 
 TEST(RefusedSession, ShowsTheGateAndLeavesNoModeSet) {
   PtyTerminal t(20, 60);

@@ -10,6 +10,7 @@
 #include "screen/keyboard_clock.h"
 #include "screen/screen_context.h"
 #include "screen/vram_ops.h"
+#include "ui/line_editor.h"
 #include "ui/menu.h"
 #include "ui/yes_no.h"
 
@@ -33,9 +34,26 @@ int widgets() {
   return 0;
 }
 
+// Waiting the three ways the run waits, each announced, so the test can measure idle CPU time.
+int idle() {
+  setTextColor(0x0F);
+  clearScreen();
+  biosPutString(0, 0, "idle pause", 0x0F);
+  delayTicks(60);
+  biosPutString(1, 0, "idle prompt", 0x0F);
+  askYesNo(2, 0);
+  biosPutString(3, 0, "idle editor", 0x0F);
+  char text[44] = "";
+  editLine(4, 0, text, 40, 0);
+  biosPutString(5, 0, "idle done", 0x0F);
+  waitKey();
+  return 0;
+}
+
 int check(int argc, char** argv) {
   screenInit();
   if (argc > 1 && strcmp(argv[1], "widgets") == 0) return widgets();
+  if (argc > 1 && strcmp(argv[1], "idle") == 0) return idle();
   clearScreen();
   biosPutString(0, 0, "terminal check", 0x70);
   biosPutString(1, 0, "\x93\xfa\x96\x7b\x8c\xea\x83\x65\x83\x4c\x83\x58\x83\x67",
@@ -44,6 +62,11 @@ int check(int argc, char** argv) {
   vramPutNumberedLine(3, 0, "   42", "direct", 0x1A, 0x1F, 0x1E);
   vramRefreshRow(3);
   biosScrollUp(5, 0, 8, screenContext.columns, 0x1F);
+  for (int16_t r = 19; r < screenContext.rows; ++r) {
+    char tag[16];
+    snprintf(tag, sizeof tag, "row %d", r);
+    biosPutString(r, 0, tag, 0x0F);
+  }
   setCursor(10, 0);
   setCursorShape(1);
   for (;;) {
@@ -58,6 +81,13 @@ int check(int argc, char** argv) {
         biosPutString(r, 41, text, 0x1F);
       }
       biosScrollUp(14, 41, 17, screenContext.columns, 0x1F);
+      continue;
+    }
+    if (k == 'l') {  // the side-by-side test's left pane scrolled up a line: margins 1 to 40
+      for (int16_t r = 14; r <= 17; ++r) biosPutString(r, 0, "left pane line", 0x1F);
+      biosScrollUp(14, 0, 17, 39, 0x1F);
+      biosPutString(13, 30, "0123456789", 0x1E);
+      biosPutString(13, 40, "ABC", 0x1E);
       continue;
     }
     if (k == 's') {

@@ -37,7 +37,7 @@ trap "" INT QUIT
 stty -g > "$work/before"
 sh -c 'echo \$\$ > "$work/pid"; exec "\$@"' sh "\$@"
 s=\$?
-if [ \$s -eq 148 ]; then
+if [ \$s -eq 148 ] || [ \$s -eq 147 ]; then
   stty -g > "$work/while-stopped"
   echo stopped > "$work/stopped"
   while [ ! -e "$work/go" ]; do sleep 0.05; done
@@ -82,6 +82,21 @@ finished() {  # EXPECTED_STATUS: the run ended so, and left the terminal as it f
   local flags
   flags=$(t display -p -t e2e '#{cursor_flag} #{wrap_flag} #{scroll_region_upper} #{scroll_region_lower} #{alternate_on}')
   [ "$flags" = "1 1 0 $((h - 1)) 0" ] || fail "terminal modes left set: cursor wrap top bottom alt = $flags"
+}
+
+cpu_ticks() {  # utime + stime of the program, in clock ticks
+  awk '{print $14 + $15}' "/proc/$pid/stat"
+}
+
+idle_for_two_seconds() {  # WHAT: the program's CPU time over two idle seconds stays under 1 %
+  local a b
+  a=$(cpu_ticks)
+  sleep 2
+  b=$(cpu_ticks)
+  local hz
+  hz=$(getconf CLK_TCK)
+  # under 1 % of 2 s
+  [ $(((b - a) * 100 * 100)) -lt $((2 * hz * 100)) ] || fail "$1: $((b - a)) ticks of CPU in 2 s"
 }
 
 key_shows() {  # KEY... EXPECTED
@@ -154,6 +169,41 @@ case "$scenario" in
     wait_screen "terminal check"
     [ "$(stty -g -F "$tty")" = "$raw" ] || fail "raw mode not taken up again"
     key_shows Left "key=FF4B"
+    t send-keys -t e2e q
+    finished 0
+    ;;
+  sigstop)
+    # SIGSTOP cannot be caught: while the program is stopped the shell puts its own settings back
+    # (as an interactive shell does), and SIGCONT must put raw mode back whatever the program
+    # believed.
+    start 80 24 "$check"
+    wait_screen "terminal check"
+    tty=$(t display -p -t e2e '#{pane_tty}')
+    kill -s STOP "$pid"
+    wait_file stopped 5 || fail "the program did not stop"
+    stty -F "$tty" "$(cat "$work/before")"
+    t send-keys -t e2e -R \; clear-history
+    touch "$work/go"
+    wait_screen "terminal check"
+    modes=$(stty -a -F "$tty")
+    grep -qw -- "-echo" <<< "$modes" || fail "echo on after SIGCONT: $modes"
+    grep -qw -- "-icanon" <<< "$modes" || fail "canonical mode after SIGCONT: $modes"
+    key_shows Left "key=FF4B"
+    key_shows a "key=0061"
+    t send-keys -t e2e q
+    finished 0
+    ;;
+  idle)
+    start 80 25 "$check" idle
+    wait_screen "idle pause"
+    idle_for_two_seconds "menu pause"
+    wait_screen "idle prompt"
+    idle_for_two_seconds "yes/no prompt"
+    t send-keys -t e2e Enter
+    wait_screen "idle editor"
+    idle_for_two_seconds "line editor"
+    t send-keys -t e2e Enter
+    wait_screen "idle done"
     t send-keys -t e2e q
     finished 0
     ;;

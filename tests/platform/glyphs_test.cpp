@@ -1,12 +1,14 @@
 #include "platform/glyphs.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
+#include <locale.h>
+#include <wchar.h>
 
 namespace kombalt::platform {
 namespace {
 
 TEST(Glyphs, Cp932TableHoldsEveryDefinedPairWithItsWidth) {
-  ASSERT_TRUE(cp932TableAvailable());
   int defined = 0, ambiguous = 0;
   for (int lead = 0x81; lead <= 0xFC; ++lead)
     for (int trail = 0x40; trail <= 0xFC; ++trail)
@@ -16,6 +18,41 @@ TEST(Glyphs, Cp932TableHoldsEveryDefinedPairWithItsWidth) {
       }
   EXPECT_EQ(defined, 9604);
   EXPECT_EQ(ambiguous, 306);
+}
+
+// The table compiled into the program is what glibc's iconv "CP932" says, where it has one.
+TEST(Glyphs, TheCompiledTableAgreesWithIconv) {
+  iconv_t cd = iconv_open("UTF-32LE", "CP932");
+  const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+  if (cd == iconv_t(-1) || !utf8) GTEST_SKIP() << "no CP932 converter or no C.UTF-8 locale here";
+  const locale_t previous = uselocale(utf8);
+  int compared = 0;
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!isCp932Lead(uint8_t(lead))) continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      if (trail == 0x7F) continue;
+      char in[2] = {char(lead), char(trail)};
+      uint8_t out[8];
+      char *ip = in, *op = reinterpret_cast<char*>(out);
+      size_t il = 2, ol = sizeof out;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      const bool ok = iconv(cd, &ip, &il, &op, &ol) != size_t(-1) && sizeof out - ol == 4;
+      const uint32_t cp = ok ? uint32_t(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24) : 0;
+      const uint16_t table =
+          kCp932Pairs[cp932LeadIndex(uint8_t(lead))][cp932TrailIndex(uint8_t(trail))];
+      ASSERT_EQ(table, cp) << std::hex << lead << " " << trail;
+      const Glyph* g = cp932PairGlyph(uint8_t(lead), uint8_t(trail));
+      ASSERT_EQ(g != nullptr, cp != 0);
+      if (cp && !(cp >= 0xE000 && cp <= 0xF8FF)) {
+        ASSERT_EQ(g->width == GlyphWidth::Ambiguous, wcwidth(wchar_t(cp)) == 1) << std::hex << cp;
+      }
+      ++compared;
+    }
+  }
+  uselocale(previous);
+  freelocale(utf8);
+  iconv_close(cd);
+  EXPECT_EQ(compared, 60 * 188);
 }
 
 TEST(Glyphs, KnownCharacters) {

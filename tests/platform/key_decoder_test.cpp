@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/printers.h"
+
 namespace kombalt::platform {
 namespace {
 
@@ -46,6 +48,9 @@ struct Case {
 const Case kCases[] = {
     {"letters", {"aZ~"}, {chr('a'), chr('Z'), chr('~')}},
     {"enter", {"\r"}, {chr(0x0D, scan::kEnter)}},
+    {"keypad enter as lf", {"\n"}, {chr(0x0D, scan::kEnter)}},
+    {"cr lf is one enter", {"\r\n"}, {chr(0x0D, scan::kEnter)}},
+    {"cr and lf apart", {"\r", "\n"}, {chr(0x0D, scan::kEnter), chr(0x0D, scan::kEnter)}},
     {"backspace 7f", {"\x7f"}, {chr(0x08, scan::kBackspace)}},
     {"backspace 08", {"\x08"}, {chr(0x08, scan::kBackspace)}},
     {"tab", {"\t"}, {chr(0x09, scan::kTab)}},

@@ -106,6 +106,74 @@ TEST_P(NarrowScroll, RightPaneScrollsWithOrWithoutMargins) {
   EXPECT_SCREENS_AGREE(rig);
 }
 
+// xterm and mlterm keep the cursor on a narrowed right margin after printing into it.
+TEST(TerminalDisplay, AGlyphInTheRightMarginColumnIsFollowedByACursorMove) {
+  VtermRig rig(24, 80, withMargins());
+  for (int r = 0; r < 24; ++r) biosPutString(int16_t(r), 0, "left pane", 0x1F);
+  biosScrollUp(1, 0, 22, 39, 0x1F);  // margins 1 to 40
+  biosPutString(3, 30, "0123456789", 0x1F);
+  biosPutString(3, 40, "ABC", 0x1E);
+  biosPutString(4, 38, "\x93\xfa", 0x1F);  // a wide glyph ending on the margin
+  biosPutString(4, 40, "x", 0x1F);
+  EXPECT_EQ(testing::checkMarginPrints(rig.output, 80), "");
+  EXPECT_SCREENS_AGREE(rig);
+}
+
+// A repaint (a resize with no change, a resume) after a left-pane scroll: xterm keeps the old
+// margins through CSI ? 69 h and CSI r, so the repaint must set them explicitly.
+TEST(TerminalDisplay, ARepaintResetsTheMargins) {
+  VtermRig rig(24, 80, withMargins());
+  for (int r = 0; r < 24; ++r)
+    biosPutString(int16_t(r), 0, std::string(80, char('a' + r % 26)).c_str(), 0x1F);
+  biosScrollUp(1, 0, 22, 39, 0x1F);
+  const size_t before = rig.output.size();
+  rig.display->requestRepaint();
+  setCursor(5, 5);
+  EXPECT_EQ(testing::checkMarginPrints(rig.output.substr(before), 80), "");
+  EXPECT_NE(rig.output.find("\x1b[1;80s", before), std::string::npos);
+  EXPECT_SCREENS_AGREE(rig);
+}
+
+// A terminal smaller than the VRAM shows its top-left part; rows and columns past its edge are
+// not drawn onto its last row and column.
+TEST(TerminalDisplay, ARepaintOnAShrunkTerminalDrawsOnlyWhatFits) {
+  VtermRig rig(24, 80);
+  for (int r = 0; r < 24; ++r) {
+    char text[81];
+    snprintf(text, sizeof text, "row %02d %s", r, std::string(72, char('a' + r)).c_str());
+    biosPutString(int16_t(r), 0, text, uint8_t(0x10 + r % 7));
+  }
+  vterm_set_size(rig.vt, 20, 60);
+  rig.display->setTerminalSize(20, 60);
+  rig.display->requestRepaint();
+  setCursor(22, 70);  // off the small terminal
+  biosScrollUp(1, 0, 22, 80, 0x1F);
+  biosPutString(21, 0, "row 21 again", 0x1E);
+  for (int r = 0; r < 20; ++r) {
+    VTermScreenCell cell{};
+    std::string shown;
+    for (int c = 0; c < 6; ++c) {
+      vterm_screen_get_cell(rig.screen, VTermPos{r, c}, &cell);
+      shown += char(cell.chars[0]);
+    }
+    EXPECT_EQ(shown, testing::shownText(rig.t, r, 0, 6)) << "row " << r;
+    vterm_screen_get_cell(rig.screen, VTermPos{r, 59}, &cell);
+    EXPECT_EQ(cell.chars[0], uint32_t(rig.t.shownChar(r, 59))) << "row " << r << ", column 59";
+  }
+  // Grown past the VRAM: all of it comes back, and what lies outside it is cleared.
+  vterm_set_size(rig.vt, 26, 90);
+  rig.write("\x1b[25;1Hstale\x1b[3;85Hstale");
+  rig.display->setTerminalSize(26, 90);
+  rig.display->requestRepaint();
+  setCursor(2, 2);
+  EXPECT_SCREENS_AGREE(rig);
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(rig.screen, VTermPos{24, 0}, &cell);
+  EXPECT_EQ(cell.chars[0], 0u) << "below the VRAM";
+  vterm_screen_get_cell(rig.screen, VTermPos{2, 84}, &cell);
+  EXPECT_EQ(cell.chars[0], 0u) << "right of the VRAM";
+}
+
 INSTANTIATE_TEST_SUITE_P(Margins, NarrowScroll, ::testing::Bool(), [](const auto& p) {
   return std::string(p.param ? "margins" : "noMargins");
 });
@@ -313,6 +381,7 @@ TEST_P(RandomServices, LibvtermAgreesWithTheMemoryDisplay) {
           << "cell " << i << " step " << step;
   }
   EXPECT_EQ(testing::checkRendererBytes(rig.output), "");
+  EXPECT_EQ(testing::checkMarginPrints(rig.output, c.columns), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

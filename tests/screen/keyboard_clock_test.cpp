@@ -71,6 +71,48 @@ TEST(ReadKey, EmptyBufferGivesZeroAndWaitKeyWaitsForALaterKey) {
   EXPECT_GE(t.clock.ticks, 50u);
 }
 
+// A key source that counts how it is asked: a look (pump) never blocks, a wait may.
+class CountingKeys final : public platform::KeySource {
+ public:
+  int looks = 0, waits = 0;
+  std::vector<int64_t> timeouts;
+  void pump(platform::KeyBuffer&, uint32_t) override { ++looks; }
+  void wait(platform::KeyBuffer& b, uint32_t now, int64_t timeout) override {
+    ++waits;
+    timeouts.push_back(timeout);
+    pump(b, now);
+  }
+};
+
+TEST(ReadKey, ReturnsAtOnceWhenNoKeyWaits) {
+  TestMachine t(sized(2, 8));
+  CountingKeys keys;
+  t.m.keySource = &keys;
+  EXPECT_EQ(readKey(), 0);
+  EXPECT_EQ(keys.waits, 0) << "readKey waited";
+  EXPECT_EQ(keys.looks, 1);
+}
+
+// The wait blocks in the key source for the time left, and ends when the time is up.
+TEST(WaitForKey, BlocksForTheTimeLeftAndEndsWhenItIsUp) {
+  TestMachine t(sized(2, 8));
+  CountingKeys keys;
+  t.m.keySource = &keys;
+  t.clock.ticks = 100;
+  t.clock.ticksPerRead = 1;
+  EXPECT_FALSE(waitForKey(100, 3));
+  ASSERT_FALSE(keys.timeouts.empty());
+  // The clock here moves a tick at every reading; what is left of the three ticks, in µs.
+  EXPECT_EQ(keys.timeouts[0] % 54926, 0);
+  EXPECT_GE(keys.timeouts[0], 54926);
+  EXPECT_LE(keys.timeouts[0], 3 * 54926);
+  EXPECT_LE(keys.waits, 3);
+  t.m.keySource = &t.keys;
+  t.keys.add({0x1E, 'a'}, 110);
+  EXPECT_TRUE(waitForKey(t.clock.ticks, kForever));
+  EXPECT_EQ(readKey(), 'a');
+}
+
 TEST(KeyBuffer, DropsKeysWhenFull) {
   TestMachine t(sized(2, 8));
   for (int i = 0; i < 300; ++i) t.keys.add({0x1E, uint8_t('a' + i % 26)});

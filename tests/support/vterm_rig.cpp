@@ -1,5 +1,8 @@
 #include "support/vterm_rig.h"
 
+#include <locale.h>
+#include <wchar.h>
+
 #include <sstream>
 
 #include "platform/glyphs.h"
@@ -156,6 +159,70 @@ bool VtermRig::cursorAgrees() const {
   return pos.row == t.m.cursorRow && pos.col == t.m.cursorCol;
 }
 
+namespace {
+
+// Columns a glyph takes on a terminal with narrow ambiguous glyphs.
+int glyphColumns(uint32_t cp) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+  const locale_t previous = uselocale(utf8);
+  const int w = wcwidth(wchar_t(cp));
+  uselocale(previous);
+  return w == 2 ? 2 : 1;
+}
+
+std::vector<int> csiParams(const std::string& bytes, size_t from, size_t to) {
+  std::vector<int> params{0};
+  for (size_t k = from; k < to; ++k) {
+    if (bytes[k] == ';')
+      params.push_back(0);
+    else if (bytes[k] >= '0' && bytes[k] <= '9')
+      params.back() = params.back() * 10 + (bytes[k] - '0');
+  }
+  return params;
+}
+
+}  // namespace
+
+std::string checkMarginPrints(const std::string& bytes, int columns) {
+  bool marginsMode = false, atMargin = false;
+  int right = columns - 1, col = 0;
+  for (size_t i = 0; i < bytes.size();) {
+    const auto b = uint8_t(bytes[i]);
+    if (b == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      size_t j = i + 2;
+      while (j < bytes.size() && (uint8_t(bytes[j]) < 0x40 || uint8_t(bytes[j]) > 0x7E)) ++j;
+      const char final = bytes[j];
+      const bool privateMode = bytes[i + 2] == '?';
+      const std::vector<int> p = csiParams(bytes, i + 2, j);
+      if (privateMode && p[0] == 69 && (final == 'h' || final == 'l')) {
+        marginsMode = final == 'h';
+        if (!marginsMode) right = columns - 1;
+      } else if (final == 's' && marginsMode) {
+        right = p.size() > 1 && p[1] > 0 ? p[1] - 1 : columns - 1;
+        col = 0, atMargin = false;
+      } else if (final == 'H' || final == 'r') {
+        col = final == 'H' && p.size() > 1 && p[1] > 0 ? p[1] - 1 : 0;
+        atMargin = false;
+      }
+      i = j + 1;
+      continue;
+    }
+    if (b == 0x1B) {
+      i += 2;
+      continue;
+    }
+    int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : 2;
+    uint32_t cp = extra == 0 ? b : extra == 1 ? (b & 0x1F) : (b & 0x0F);
+    for (int k = 1; k <= extra; ++k) cp = cp << 6 | (uint8_t(bytes[i + k]) & 0x3F);
+    if (atMargin)
+      return "a glyph after the margin column without a cursor move, at byte " + std::to_string(i);
+    col += glyphColumns(cp);
+    atMargin = marginsMode && right < columns - 1 && col - 1 == right;
+    i += size_t(extra) + 1;
+  }
+  return {};
+}
+
 std::string checkRendererBytes(const std::string& bytes) {
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
   const size_t n = bytes.size();
@@ -174,7 +241,7 @@ std::string checkRendererBytes(const std::string& bytes) {
                        p[j] == '$'))
         ++j;
       if (j >= n) return "CSI cut off at " + std::to_string(i);
-      if (std::string("HmrsSTlhqnpc").find(char(p[j])) == std::string::npos)
+      if (std::string("HmrsSTlhqnpcKJ").find(char(p[j])) == std::string::npos)
         return std::string("CSI with final ") + char(p[j]) + " at " + std::to_string(i);
       i = j + 1;
       continue;

@@ -35,6 +35,11 @@ class VtermRig : public platform::OutputSink {
   bool cursorVisible = true;
 };
 
+// Terminals with left/right margins keep the cursor on the right-margin column after printing
+// into it (xterm, mlterm); libvterm moves past it. Returns where in `bytes` a glyph follows one
+// printed in a narrowed right-margin column without a cursor move between them; empty if nowhere.
+std::string checkMarginPrints(const std::string& bytes, int columns);
+
 // Checks that `bytes` hold only valid UTF-8 and the renderer's own escape sequences (CSI with
 // parameters and one of the finals it uses); returns a description of the first offence.
 std::string checkRendererBytes(const std::string& bytes);

@@ -183,7 +183,7 @@ class CheckedKeys final : public platform::KeySource {
       : t_(t), text_(text), width_(width) {}
   std::deque<KeyStroke> keys;
   std::string firstFault;
-  void pump(platform::KeyBuffer& buffer, uint32_t, bool) override {
+  void pump(platform::KeyBuffer& buffer, uint32_t) override {
     if (buffer.size() > 0 || keys.empty()) return;
     check();
     buffer.push(keys.front());
