@@ -6,19 +6,18 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/driver.h"
+#include "bench/results.h"
 #include "bench/saved_palette.h"
 #include "screen/bios_text.h"
 #include "screen/dos.h"
 #include "screen/keyboard_clock.h"
 #include "screen/screen_context.h"
+#include "screen/shift_jis.h"
 #include "screen/vram_ops.h"
 #include "ui/menu.h"
 
 namespace kombalt {
-
-MethodSelection methodSelection = MethodSelection::Both;
-std::string dataFilePath;
-const char* const titleText = "V-text bench mark KOMBALT Ver. 1.2 by M.Quellbar";
 
 namespace {
 
@@ -26,6 +25,22 @@ namespace {
 constexpr char kAborted[] =
     "\x8e\xc0\x8ds\x82\xf0\x92\x86\x8e~\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81"
     "B";
+
+// Stands where the saved prompt "その他のキーで終了 [ ]" was: exactly 34 bytes.
+// 端末の測定、ありがとうございました (thank you for measuring the terminal)
+constexpr char kCredit[] =
+    "\x92\x5b\x96\x96\x82\xcc\x91\xaa\x92\xe8\x81\x41\x82\xa0\x82\xe8\x82\xaa\x82\xc6\x82\xa4\x82"
+    "\xb2\x82\xb4\x82\xa2\x82\xdc\x82\xb5\x82\xbd";
+static_assert(sizeof kCredit - 1 == 34);
+
+// The abort screen: the palette put back, the screen cleared, the title and the message.
+void showAbortScreen() {
+  setDacColor(savedPalette.reg, savedPalette.red, savedPalette.green, savedPalette.blue);
+  clearScreen();
+  biosPutString(0, 0, titleText, 0x0F);
+  biosPutString(1, 0, kAborted, 0x0F);
+  setCursor(2, 0);
+}
 
 }  // namespace
 
@@ -58,13 +73,26 @@ bool isSupportedVideoMode(int16_t mode) {
 
 void abortRun(int16_t skipMenu) {
   if (skipMenu == 0) animateMenu(2, 2, MenuAbort);
-  setDacColor(savedPalette.reg, savedPalette.red, savedPalette.green, savedPalette.blue);
-  clearScreen();
-  biosPutString(0, 0, titleText, 0x0F);
-  biosPutString(1, 0, kAborted, 0x0F);
-  setCursor(2, 0);
+  showAbortScreen();
   setCursorShape(1);
   exitProcess(0);
+}
+
+void abortRunWithReason(const std::string& reason, int16_t status) {
+  showAbortScreen();
+  biosPutString(2, 0, shiftJisFromUtf8(reason).c_str(), 0x0F);
+  setCursor(int16_t(getCursorRow() + 1), 0);
+  setCursorShape(1);
+  exitProcess(status);
+}
+
+void showFinalScreen() {
+  clearScreen();
+  putCellRect(0, 0, 16, kSnapshotColumns, resultSnapshot);
+  biosPutString(13, 2, "                                  ", 0x0F);
+  biosPutString(14, 2, kCredit, 0x0F);
+  setCursor(17, 0);
+  setCursorShape(1);
 }
 
 int programMain(int argc, char** argv) {
@@ -82,6 +110,10 @@ int programMain(int argc, char** argv) {
     cursorPrintf("Video mode now=%02Xh", unsigned(screenContext.videoMode));
     return -1;
   }
+  const int16_t result = runBenchmark(screenContext.columns, int16_t(screenContext.rows - 1));
+  if (result == kRunNoTestText) abortRunWithReason(runFailure, 1);
+  if (result != kRunFinished) abortRun(1);
+  showFinalScreen();
   return 0;
 }
 

@@ -5,14 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "bench/run_settings.h"
+
 namespace kombalt {
-
-enum class MethodSelection : int16_t { VramOnly = 0, BiosOnly = 1, Both = 2 };
-
-extern MethodSelection methodSelection;
-// The directory of the running executable followed by "KOMBALT.$$$"; any length.
-extern std::string dataFilePath;
-extern const char* const titleText;
 
 // Upper-cases `arg` in place and compares it whole with "/BIOS" and "/VRAM".
 MethodSelection parseMethodOption(char* arg);
@@ -32,5 +27,9 @@ int programMain(int argc, char** argv);
 // The one way out of a run cut short: the abort menu unless skipMenu, the palette put back, the
 // abort screen, and the process ended with status 0.
 [[noreturn]] void abortRun(int16_t skipMenu);
+// The abort screen with one more line under the message, saying why; ends with `status`.
+[[noreturn]] void abortRunWithReason(const std::string& reason, int16_t status);
+// The boxes of the result area at the top left, the credit line, the cursor on row 17.
+void showFinalScreen();
 
 }  // namespace kombalt

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/driver.h"
 #include "bench/saved_palette.h"
 #include "screen/bios_text.h"
 #include "screen/screen_context.h"
@@ -19,7 +20,10 @@ using testing::sized;
 using testing::sjis;
 using testing::TestMachine;
 
-int runEntry(std::vector<std::string> args) {
+// Runs the entry; past the mode gate the opening prompt is declined with Escape, which ends the
+// process through the abort screen (-2 here).
+int runEntry(std::vector<std::string> args, TestMachine* t = nullptr) {
+  if (t) t->keys.add({platform::scan::kEscape, 0x1B});
   std::vector<std::vector<char>> storage;
   std::vector<char*> argv;
   for (auto& a : args) {
@@ -28,7 +32,11 @@ int runEntry(std::vector<std::string> args) {
   }
   for (auto& s : storage) argv.push_back(s.data());
   argv.push_back(nullptr);
-  return programMain(int(args.size()), argv.data());
+  try {
+    return programMain(int(args.size()), argv.data());
+  } catch (const platform::ExitCalled& e) {
+    return e.status == 0 ? -2 : e.status;
+  }
 }
 
 TEST(MethodOption, IsUpperCasedAndComparedWhole) {
@@ -45,7 +53,7 @@ TEST(MethodOption, IsUpperCasedAndComparedWhole) {
   for (const auto& [args, expected] : cases) {
     SCOPED_TRACE(args.size() > 1 ? args[1] : "(none)");
     TestMachine t(sized(25, 80));
-    EXPECT_EQ(runEntry(args), 0);
+    EXPECT_EQ(runEntry(args, &t), -2);
     EXPECT_EQ(methodSelection, expected);
   }
 }
@@ -65,7 +73,7 @@ TEST(DataFilePath, IsTheExecutablesDirectoryOfAnyLength) {
 
 TEST(DataFilePath, EntryTakesTheRunningExecutableNotArgvZero) {
   TestMachine t(sized(25, 80));
-  runEntry({"some-name-on-path"});
+  runEntry({"some-name-on-path"}, &t);
   const std::string exe = executablePath();
   ASSERT_FALSE(exe.empty());
   EXPECT_EQ(dataFilePath, exe.substr(0, exe.rfind('/') + 1) + "KOMBALT.$$$");
@@ -92,8 +100,8 @@ TEST(ModeGate, AcceptsTheFourModes) {
     auto config = sized(25, 80);
     config.videoMode = mode;
     TestMachine t(config);
-    EXPECT_EQ(runEntry({"kombalt"}), 0) << int(mode);
-    EXPECT_EQ(t.shownChar(0, 0), ' ');
+    EXPECT_EQ(runEntry({"kombalt"}, &t), -2) << int(mode) << ": the run did not start";
+    EXPECT_EQ(shownText(t, 1, 0, 20), sjis("実行を中止しました。"));
   }
 }
 
@@ -173,6 +181,94 @@ TEST_F(AbortScreen, AKeyInTheMenuPauseAbortsThroughTheMenu) {
   EXPECT_THROW(animateMenu(2, 2, MenuScroll), platform::ExitCalled);
   expectAbortScreen();
   EXPECT_TRUE(menuDrawn());
+}
+
+// Keys for a whole run: each is handed out once the screen shows its text somewhere.
+class KeysWhenShown final : public platform::KeySource {
+ public:
+  explicit KeysWhenShown(const TestMachine& t) : t_(t) {}
+  void add(const std::string& text, platform::KeyStroke key) { script_.push_back({text, key}); }
+  void pump(platform::KeyBuffer& buffer, uint32_t) override {
+    if (script_.empty() || buffer.size() > 0) return;
+    // Only a screen that changed since the last look can show the text.
+    if (t_.display->log.size() == seen_) return;
+    seen_ = t_.display->log.size();
+    for (int r = 0; r < t_.m.rows; ++r)
+      if (shownText(t_, r, 0, t_.m.columns).find(script_.front().first) != std::string::npos) {
+        buffer.push(script_.front().second);
+        script_.erase(script_.begin());
+        return;
+      }
+  }
+
+ private:
+  const TestMachine& t_;
+  std::vector<std::pair<std::string, platform::KeyStroke>> script_;
+  size_t seen_ = 0;
+};
+
+class WholeRun : public ::testing::Test {
+ protected:
+  TestMachine t{sized(25, 80)};
+  KeysWhenShown keys{t};
+  TickLog log{t.clock};
+  void SetUp() override {
+    t.clock.microsPerRead = 25;
+    t.m.keySource = &keys;
+    t.m.displays.push_back(&log);
+  }
+  bool menuShown() const {
+    for (const auto& [tick, r] : log.requests)
+      if (r.source == platform::Source::WriteString && r.first == 2 * 80 + 2) return true;
+    return false;
+  }
+};
+
+TEST_F(WholeRun, EndsWithTheBoxesAtTheTopLeft) {
+  keys.add("OK? YES NO", {platform::scan::kEnter, 0x0D});
+  keys.add(sjis("その他のキーで終了"), {0x2D, 'x'});
+  ASSERT_EQ(runEntry({"kombalt"}), 0);
+  EXPECT_EQ(methodSelection, MethodSelection::Both);
+  // Rows 0 to 15 hold the two boxes saved from rows 3 to 18: the information box's title on row
+  // 1, the result header on row 6; rows 13 and 14 the blank and the credit line.
+  EXPECT_EQ(shownText(t, 1, 2, 38), "KOMBALT V-TEXT Benchmark by M.Quellbar");
+  EXPECT_EQ(shownText(t, 6, 2, 34), "                Direct        BIOS");
+  EXPECT_EQ(shownText(t, 13, 2, 34), std::string(34, ' '));
+  EXPECT_EQ(shownText(t, 14, 2, 34), sjis("端末の測定、ありがとうございました"));
+  for (int c = 2; c < 36; ++c) EXPECT_EQ(t.shownAttr(14, c), 0x0F) << c;
+  EXPECT_EQ(t.shownChar(0, 0), 0x01) << "the frame's corner";
+  EXPECT_EQ(t.shownChar(16, 0), ' ') << "the 17th saved row is not shown";
+  EXPECT_EQ(t.m.cursorRow, 17);
+  EXPECT_EQ(t.m.cursorCol, 0);
+  EXPECT_EQ(t.m.cursorShape, 0x0007);
+  EXPECT_EQ(t.m.dac[1], (platform::Rgb6{0, 0, 42})) << "the palette was put back";
+}
+
+TEST_F(WholeRun, DecliningThePromptShowsTheAbortScreenAtOnce) {
+  keys.add("OK? YES NO", {platform::scan::kRight, 0});
+  keys.add("OK? YES NO", {platform::scan::kEnter, 0x0D});
+  EXPECT_EQ(runEntry({"kombalt"}), -2);
+  EXPECT_EQ(shownText(t, 1, 0, 20), sjis("実行を中止しました。"));
+  EXPECT_FALSE(menuShown()) << "no menu animation before the abort screen";
+  EXPECT_EQ(t.m.dac[1], (platform::Rgb6{0, 0, 42}));
+}
+
+TEST(TestText, AMissingFileEndsTheRunNamingItsPathAndWhy) {
+  TestMachine t(sized(25, 80));
+  t.clock.microsPerRead = 25;
+  t.keys.add({platform::scan::kEnter, 0x0D});
+  dataFilePath = "/nonexistent/KOMBALT.$$$";
+  EXPECT_EQ(runBenchmark(80, 24), kRunNoTestText);
+  EXPECT_EQ(runFailure, "/nonexistent/KOMBALT.$$$: No such file or directory");
+  try {
+    abortRunWithReason(runFailure, 1);
+  } catch (const platform::ExitCalled& e) {
+    EXPECT_EQ(e.status, 1);
+  }
+  EXPECT_EQ(shownText(t, 1, 0, 20), sjis("実行を中止しました。"));
+  EXPECT_EQ(shownText(t, 2, 0, int(runFailure.size())), runFailure);
+  EXPECT_EQ(t.m.cursorRow, 3);
+  EXPECT_EQ(t.m.cursorCol, 0);
 }
 
 }  // namespace

@@ -233,6 +233,55 @@ TEST(Repaint, FollowsTheTerminalsSize) {
   t.finish();
 }
 
+// A whole run through the pty: after the start-up probe the program sends only valid UTF-8 and
+// the renderer's own sequences, whatever bytes the test text holds.
+void runAndCheckStream(const std::string& program) {
+  PtyTerminal t;
+  t.start(program.c_str());
+  ASSERT_TRUE(t.runUntil([&] { return t.row(12).find("OK? YES NO") != std::string::npos; }))
+      << "no opening prompt";
+  t.type("\r");
+  ASSERT_TRUE(
+      t.runUntil([&] { return t.row(9).find("Direct        BIOS") != std::string::npos; }, 120000))
+      << "no result box";
+  t.type("x");
+  const int status = t.finish();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  const size_t probeEnd = t.output.find("\r \r");
+  ASSERT_NE(probeEnd, std::string::npos);
+  EXPECT_EQ(kombalt::testing::checkRendererBytes(t.output.substr(probeEnd + 3)), "");
+  expectNoModeLeftSet(t);
+}
+
+TEST(RunStream, HoldsNothingButGlyphsAndTheRenderersSequences) {
+  runAndCheckStream(KOMBALT_EXE);
+}
+
+TEST(RunStream, HostileTestTextReachesTheTerminalOnlyAsGlyphs) {
+  char dir[] = "/tmp/kombalt-hostile-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string exe = std::string(dir) + "/kombalt";
+  ASSERT_EQ(system(("cp " KOMBALT_EXE " " + exe).c_str()), 0);
+  std::string text;
+  const char* lines[] = {"\x1b]0;pwned\x07 title",
+                         "\x1b[2J\x1b[31mred",
+                         "\x9b"
+                         "31m C1 CSI",
+                         "\x1b"
+                         "P+q544e\x1b\\ DCS",
+                         "back\x08\x08space\x7f",
+                         "\x1b[6n\x1b[c asks",
+                         "\x81\x1b\x82\x0d lead bytes"};
+  for (int i = 0; i < 300; ++i) text += std::string(lines[i % 7]) + std::string(i % 90, 'x') + "\n";
+  text += std::string(1, '\0') + "zero\n\x1a after the end";
+  FILE* f = fopen((std::string(dir) + "/KOMBALT.$$$").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(text.data(), 1, text.size(), f);
+  fclose(f);
+  runAndCheckStream(exe);
+  system(("rm -rf " + std::string(dir)).c_str());
+}
+
 TEST(RefusedSession, ShowsTheGateAndLeavesNoModeSet) {
   PtyTerminal t(20, 60);
   t.start(KOMBALT_EXE);

@@ -105,7 +105,48 @@ key_shows() {  # KEY... EXPECTED
   wait_screen "$expected"
 }
 
+# rates UNIT: the two values of the result box's line with that unit, Direct then Bios.
+rates() {
+  screen | grep -oE "[0-9]+$1" | sed "s|$1||" | head -2 | tr '\n' ' '
+}
+
+# A whole run in a W x H pane: Enter at the prompt, both methods measured, a key at the result
+# box, the final screen with the boxes at the top left and the cursor on row 17.
+whole_run() {
+  start "$1" "$2" "$kombalt"
+  wait_screen "OK? YES NO"
+  t send-keys -t e2e Enter
+  wait_screen "その他のキーで終了" 180
+  local chars lines
+  chars=$(rates "字/秒") lines=$(rates "行/秒")
+  for v in $chars $lines; do [ "$v" -gt 0 ] || fail "a rate of 0: chars $chars, lines $lines"; done
+  [ "$(echo $chars | wc -w)" = 2 ] && [ "$(echo $lines | wc -w)" = 2 ] || fail "rates not found: chars $chars, lines $lines"
+  t send-keys -t e2e x
+  finished 0
+  screen | sed -n 1p | grep -q "^┌" || fail "the boxes are not at the top left"
+  screen | sed -n 15p | grep -qF "端末の測定、ありがとうございました" || fail "no credit line on row 14"
+  screen | sed -n 14p | grep -qF "[F]" && fail "the file prompt was not blanked"
+  echo "rates: chars $chars lines $lines"
+}
+
 case "$scenario" in
+  run80x25) whole_run 80 25 ;;
+  run132x43) whole_run 132 43 ;;
+  abort)
+    # Escape at the prompt, and a key during an animation: the abort screen and status 0.
+    start 80 25 "$kombalt"
+    wait_screen "OK? YES NO"
+    t send-keys -t e2e Escape
+    finished 0
+    screen | sed -n 2p | grep -qF "実行を中止しました。" || fail "no abort screen after Escape"
+    start 80 25 "$kombalt"
+    wait_screen "OK? YES NO"
+    t send-keys -t e2e Enter
+    wait_screen "ファイルオープン"
+    t send-keys -t e2e a
+    finished 0
+    screen | sed -n 2p | grep -qF "実行を中止しました。" || fail "no abort screen after a key in the menu"
+    ;;
   refuse)
     start 60 20 "$kombalt"
     finished 255

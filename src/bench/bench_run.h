@@ -1,0 +1,50 @@
+// What one run collects (counts and durations of each method), and the layout values every test
+// screen shares. Both belong to one call of runBenchmark.
+#pragma once
+
+#include <cstdint>
+
+#include "bench/run_settings.h"
+#include "screen/dos.h"
+
+namespace kombalt {
+
+enum Method : int16_t { Direct = 0, Bios = 1 };
+
+// Durations are microseconds between two stamps taken once the terminal has shown everything
+// drawn before them; a method that did not run keeps zeros.
+struct BenchRun {
+  uint32_t charCount[2];
+  uint64_t charMicros[2];
+  uint32_t lineCount[2];
+  uint64_t scrollStartMicros[2], scrollEndMicros[2];
+  uint64_t scrollMicros[2];  // summed over the scroll tests
+  uint64_t pageStartMicros, pageEndMicros;
+  DosDate runDate;
+  DosTime runTime;
+  char labelBuffer[8];  // the label of the line being drawn
+};
+
+struct Layout {
+  int16_t columns;
+  int16_t lastRow;          // the bottom row: the function-key bar
+  int16_t textBottom;       // the last row of test text
+  int16_t upperPaneBottom;  // stacked test: the upper pane's last row
+  int16_t lowerPaneTitle;   // stacked test: the lower pane's title row
+  int16_t lowerPaneHeight;  // stacked test: the lower pane's rows, its title included
+  int16_t splitColumn;      // side-by-side test: the divider
+  int16_t boxTop;           // the display-information box's text row
+  int16_t boxLeft;          // the left column of the 43-column boxes
+  int16_t titleColumn;      // where the title stands on a title bar
+};
+
+Layout layoutFor(int16_t columns, int16_t lastRow);
+
+// The methods a selection runs, in their order.
+struct MethodList {
+  int count;
+  Method methods[2];
+};
+MethodList methodsToRun(MethodSelection selection);
+
+}  // namespace kombalt

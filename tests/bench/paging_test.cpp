@@ -1,0 +1,79 @@
+#include "bench/paging_test.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "bench_fixture.h"
+
+namespace kombalt {
+namespace {
+
+using testing::BenchFixture;
+using testing::numberedText;
+
+struct PagingCase {
+  int rows;
+  int lastLabel;
+};
+
+void PrintTo(const PagingCase& c, std::ostream* os) {
+  *os << c.rows << " rows";
+}
+
+class Paging : public ::testing::TestWithParam<PagingCase> {};
+
+// Screen k of a pass shows entries k * lastRow to k * lastRow + lastRow - 2; the labels run on.
+TEST_P(Paging, ShowsEveryScreenWithLabelsRunningOn) {
+  const PagingCase& c = GetParam();
+  BenchFixture f(c.rows, 80, numberedText(300));
+  methodSelection = MethodSelection::Both;
+  runPagingTest(f.run, f.corpus, f.layout);
+  const int lastRow = c.rows - 1, lines = lastRow - 1, spp = screensPerPass(int16_t(lastRow));
+  ASSERT_EQ(60 * spp * lines, c.lastLabel);
+  std::vector<testing::RedrawLog::Entry> shown;
+  for (const auto& e : f.log.rows)
+    if (e.line.label >= 1) shown.push_back(e);
+  ASSERT_EQ(shown.size(), size_t(lines + 2 * c.lastLabel));
+  // The preparatory screen: label r beside entry r - 1.
+  for (int r = 1; r <= lines; ++r) EXPECT_EQ(shown[r - 1].line.entry, r - 1) << r;
+  for (int method = 0; method < 2; ++method) {
+    SCOPED_TRACE(method == 0 ? "Direct" : "Bios");
+    for (int label = 1; label <= c.lastLabel; ++label) {
+      const auto& e = shown[size_t(lines + method * c.lastLabel + label - 1)];
+      const int screen = (label - 1) / lines % spp, row = (label - 1) % lines + 1;
+      ASSERT_EQ(e.line.label, label);
+      ASSERT_EQ(e.row, row) << "label " << label;
+      ASSERT_EQ(e.line.entry, screen * lastRow + row - 1) << "label " << label;
+    }
+  }
+  uint32_t perPass = 0;
+  for (int k = 0; k < spp; ++k)
+    for (int r = 1; r <= lines; ++r)
+      perPass += uint32_t(strlen(f.corpus.fullLine[k * lastRow + r - 1]));
+  EXPECT_EQ(f.run.charCount[Direct], 60 * perPass);
+  EXPECT_EQ(f.run.charCount[Bios], 60 * perPass);
+  EXPECT_EQ(f.log.chosenItems, (std::vector<int>{3, 5, 6})) << "Paging, then each method";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, Paging,
+                         ::testing::Values(PagingCase{25, 13800}, PagingCase{50, 14400}),
+                         [](const auto& p) { return std::to_string(p.param.rows) + "rows"; });
+
+TEST(Paging, OneMethodLeavesTheOtherAtZero) {
+  for (MethodSelection s : {MethodSelection::BiosOnly, MethodSelection::VramOnly}) {
+    BenchFixture f(25, 80, numberedText(300));
+    methodSelection = s;
+    runPagingTest(f.run, f.corpus, f.layout);
+    const Method ran = s == MethodSelection::BiosOnly ? Bios : Direct;
+    const Method idle = ran == Bios ? Direct : Bios;
+    EXPECT_GT(f.run.charCount[ran], 0u);
+    EXPECT_EQ(f.run.charCount[idle], 0u);
+    EXPECT_EQ(f.run.charMicros[idle], 0u);
+    EXPECT_EQ(f.log.chosenItems, (std::vector<int>{3, ran == Bios ? 6 : 5}));
+  }
+  methodSelection = MethodSelection::Both;
+}
+
+}  // namespace
+}  // namespace kombalt

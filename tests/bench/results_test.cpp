@@ -1,0 +1,127 @@
+#include "bench/results.h"
+
+#include <gtest/gtest.h>
+
+#include "bench_fixture.h"
+#include "screen/bios_text.h"
+
+namespace kombalt {
+namespace {
+
+using testing::BenchFixture;
+using testing::numberedText;
+using testing::shownText;
+using testing::sjis;
+
+struct ScoreCase {
+  const char* name;
+  uint32_t count;
+  uint64_t micros;
+  uint64_t rate;
+};
+
+TEST(Score, RatesAreCountsPerSecondIn64Bits) {
+  const ScoreCase cases[] = {
+      {"3000 lines in 3025 ms", 3000, 3025000, 991},
+      {"no time at all counts nothing", 500, 0, 0},
+      {"count x 1000000 past 2^32", 4295, 1000, 4295000},
+      {"eight digits", 13800, 1000, 13800000},
+  };
+  for (const ScoreCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    BenchRun run{};
+    run.lineCount[Bios] = c.count;
+    run.scrollMicros[Bios] = c.micros;
+    run.charCount[Direct] = c.count;
+    run.charMicros[Direct] = c.micros;
+    const BenchResult r = scoreRun(run);
+    EXPECT_EQ(r.lineRate[Bios], c.rate);
+    EXPECT_EQ(r.charRate[Direct], c.rate);
+    EXPECT_EQ(r.lineRate[Direct], 0u) << "a method that did not run";
+    EXPECT_EQ(run.scrollMicros[Direct], 1u) << "the guard changes the run itself";
+  }
+}
+
+TEST(Score, PointsAreTheProductOverTwentyThousand) {
+  BenchRun run{};
+  run.charCount[Direct] = 500000, run.charMicros[Direct] = 1000000;
+  run.lineCount[Direct] = 2000, run.scrollMicros[Direct] = 1000000;
+  run.charCount[Bios] = 20000, run.charMicros[Bios] = 1000000;
+  run.lineCount[Bios] = 999, run.scrollMicros[Bios] = 1000000;
+  const BenchResult r = scoreRun(run);
+  EXPECT_EQ(r.points[Direct], 50000u);
+  EXPECT_EQ(r.points[Bios], 999u);
+  // A product past 2^32: 3,000,000 characters and 20,000 lines a second.
+  run.charCount[Direct] = 3000000, run.charMicros[Direct] = 1000000;
+  run.lineCount[Direct] = 20000, run.scrollMicros[Direct] = 1000000;
+  EXPECT_EQ(scoreRun(run).points[Direct], 3000000u);
+}
+
+struct LineCase {
+  const char* name;
+  ValueKind kind;
+  uint64_t direct, bios;
+  const char* text;  // UTF-8
+  int column;        // from boxLeft
+};
+
+// While both values fit their fields a line is exactly the format; otherwise the blanks between
+// shrink to one and the line moves left so that it ends by boxLeft + 41.
+TEST(ValueLine, FitsTheBox) {
+  const LineCase cases[] = {
+      {"chars fit", ValueKind::Chars, 123, 45678, "   123字/秒    45678字/秒", 16},
+      {"lines fit", ValueKind::Lines, 991, 0, "   991行/秒        0行/秒", 16},
+      {"points fit", ValueKind::Points, 50000 / 10, 999, "  5000点         999点", 16},
+      {"seven digits", ValueKind::Chars, 1234567, 12, "1234567字/秒 12字/秒", 16},
+      {"two of eight", ValueKind::Chars, 12345678, 87654321, "12345678字/秒 87654321字/秒", 15},
+      {"eight-digit points", ValueKind::Points, 12345678, 87654321, "  12345678点 87654321点", 16},
+      {"no further than 13", ValueKind::Lines, 9999999999, 9999999999,
+       "9999999999行/秒 9999999999行/秒", 13},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ValueLine v = valueLine(c.kind, c.direct, c.bios, 19);
+    EXPECT_EQ(v.text, sjis(c.text));
+    EXPECT_EQ(v.column, 19 + c.column);
+  }
+}
+
+TEST(ResultBox, WideValuesStayInsideTheFrameAndTheSnapshot) {
+  BenchFixture f(25, 80, numberedText(300));
+  f.run.charCount[Direct] = 12345678, f.run.charMicros[Direct] = 1000000;
+  f.run.charCount[Bios] = 1234567, f.run.charMicros[Bios] = 1000000;
+  f.run.lineCount[Direct] = 465, f.run.scrollMicros[Direct] = 1000000;
+  f.run.lineCount[Bios] = 3000, f.run.scrollMicros[Bios] = 3025000;
+  f.t.keys.add({0x1E, 'x'});
+  BenchResult r{};
+  EXPECT_EQ(showResults(f.run, f.corpus, f.layout, r), 'x');
+  const int left = 19;
+  EXPECT_EQ(shownText(f.t, 10, left + 16, 26), sjis("12345678字/秒 1234567字/秒"));
+  EXPECT_EQ(shownText(f.t, 11, left + 16, 25), sjis("   465行/秒      991行/秒"));
+  for (int row = 8; row <= 18; ++row)
+    EXPECT_EQ(f.t.shownChar(row, left + 42), row == 8 ? 2 : row == 18 ? 4 : 5);
+  // The snapshot: 17 rows of 43 cells from row 3, column 19.
+  for (int row = 0; row < kSnapshotRows; ++row)
+    for (int col = 0; col < kSnapshotColumns; ++col) {
+      const size_t at = size_t(row * kSnapshotColumns + col) * 2;
+      ASSERT_EQ(resultSnapshot[at], f.t.shownChar(3 + row, left + col)) << row << "," << col;
+      ASSERT_EQ(resultSnapshot[at + 1], f.t.shownAttr(3 + row, left + col)) << row << "," << col;
+    }
+  EXPECT_EQ(f.t.m.cursorShape, 0x2000) << "hidden again after the key";
+  EXPECT_EQ(f.t.shownChar(17, left + 22), ' ') << "no F for another key";
+  EXPECT_EQ(f.corpus.fullLine[0], nullptr) << "the corpus is released before the box";
+}
+
+TEST(ResultBox, FShowsACapitalFBetweenTheBrackets) {
+  for (uint8_t key : {'f', 'F'}) {
+    BenchFixture f(25, 80, numberedText(300));
+    f.t.keys.add({0x21, key});
+    BenchResult r{};
+    EXPECT_EQ(showResults(f.run, f.corpus, f.layout, r), key);
+    EXPECT_EQ(f.t.shownChar(17, 19 + 22), 'F');
+    EXPECT_EQ(shownText(f.t, 10, 19 + 16, 25), sjis("     0字/秒        0字/秒"));
+  }
+}
+
+}  // namespace
+}  // namespace kombalt
