@@ -4,8 +4,11 @@
 #include "bench/corpus.h"
 #include "bench/full_scroll_test.h"
 #include "bench/paging_test.h"
+#include "bench/report.h"
 #include "bench/results.h"
 #include "bench/saved_palette.h"
+#include "bench/side_by_side_test.h"
+#include "bench/stacked_scroll_test.h"
 #include "bench/test_screen.h"
 #include "screen/bios_text.h"
 #include "screen/dos.h"
@@ -91,9 +94,12 @@ int16_t runBenchmark(int16_t columns, int16_t lastRow) {
   run.lineCount[Direct] = run.lineCount[Bios] = 0;
   runPagingTest(run, corpus, l);
   runFullScrollTest(run, corpus, l);
+  runStackedScrollTest(run, corpus, l);
+  runSideBySideTest(run, corpus, l);
   BenchResult result{};
-  showResults(run, corpus, l, result);
+  const KeyCode key = showResults(run, corpus, l, result);
   runFigures = RunFigures{true, l, run, result};
+  if (key == 'F' || key == 'f') writeReport(run, result, l);
   restoreColourOne();
   return kRunFinished;
 }

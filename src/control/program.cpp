@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench/driver.h"
+#include "bench/report.h"
 #include "bench/results.h"
 #include "bench/saved_palette.h"
 #include "screen/bios_text.h"
@@ -92,6 +93,11 @@ void showFinalScreen() {
   biosPutString(13, 2, "                                  ", 0x0F);
   biosPutString(14, 2, kCredit, 0x0F);
   setCursor(17, 0);
+  // A report that could not be written says so below the boxes.
+  if (!reportFailure.empty()) {
+    biosPutString(17, 0, shiftJisFromUtf8(reportFailure).c_str(), 0x0F);
+    setCursor(int16_t(getCursorRow() + 1), 0);
+  }
   setCursorShape(1);
 }
 

@@ -1,11 +1,14 @@
 #include "control/program.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <vector>
 
 #include "bench/driver.h"
+#include "bench/report.h"
 #include "bench/saved_palette.h"
 #include "screen/bios_text.h"
 #include "screen/screen_context.h"
@@ -242,6 +245,29 @@ TEST_F(WholeRun, EndsWithTheBoxesAtTheTopLeft) {
   EXPECT_EQ(t.m.cursorCol, 0);
   EXPECT_EQ(t.m.cursorShape, 0x0007);
   EXPECT_EQ(t.m.dac[1], (platform::Rgb6{0, 0, 42})) << "the palette was put back";
+}
+
+// A report that cannot be written: one line on row 17 naming the file and the reason, the cursor
+// below it, and still status 0.
+TEST_F(WholeRun, AReportThatCannotBeWrittenSaysSoOnTheFinalScreen) {
+  char dir[] = "/tmp/kombalt-run-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  char cwd[4096];
+  const std::string previous = getcwd(cwd, sizeof cwd);
+  ASSERT_EQ(chdir(dir), 0);
+  ASSERT_EQ(mkdir("KOMBALT.RES", 0755), 0);
+  keys.add("OK? YES NO", {platform::scan::kEnter, 0x0D});
+  keys.add(sjis("その他のキーで終了"), {0x21, 'f'});
+  keys.add(sjis("コメント"), {0x2D, 'x'});
+  keys.add("[x", {platform::scan::kEnter, 0x0D});
+  const int status = runEntry({"kombalt"});
+  (void)!chdir(previous.c_str());
+  (void)!system(("rm -rf " + std::string(dir)).c_str());
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(shownText(t, 17, 0, 28), "KOMBALT.RES: Is a directory ");
+  EXPECT_EQ(t.m.cursorRow, 18);
+  EXPECT_EQ(t.m.cursorCol, 0);
+  reportFailure.clear();
 }
 
 TEST_F(WholeRun, DecliningThePromptShowsTheAbortScreenAtOnce) {

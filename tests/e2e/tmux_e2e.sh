@@ -33,6 +33,7 @@ start() {
   rm -f "$work"/{pid,status,before,after,stopped,go,while-stopped}
   cat > "$work/run.sh" <<SCRIPT
 set -m
+cd "$work"
 trap "" INT QUIT
 stty -g > "$work/before"
 sh -c 'echo \$\$ > "$work/pid"; exec "\$@"' sh "\$@"
@@ -113,15 +114,28 @@ rates() {
 # A whole run in a W x H pane: Enter at the prompt, both methods measured, a key at the result
 # box, the final screen with the boxes at the top left and the cursor on row 17.
 whole_run() {
-  start "$1" "$2" "$kombalt"
+  local option=${3:-}
+  start "$1" "$2" "$kombalt" $option
   wait_screen "OK? YES NO"
   t send-keys -t e2e Enter
   wait_screen "その他のキーで終了" 180
   local chars lines
   chars=$(rates "字/秒") lines=$(rates "行/秒")
-  for v in $chars $lines; do [ "$v" -gt 0 ] || fail "a rate of 0: chars $chars, lines $lines"; done
   [ "$(echo $chars | wc -w)" = 2 ] && [ "$(echo $lines | wc -w)" = 2 ] || fail "rates not found: chars $chars, lines $lines"
-  t send-keys -t e2e x
+  set -- $chars $lines
+  case "$option" in
+    /BIOS) [ "$1" = 0 ] && [ "$3" = 0 ] && [ "$2" -gt 0 ] && [ "$4" -gt 0 ] || fail "/BIOS: $chars / $lines" ;;
+    /VRAM) [ "$2" = 0 ] && [ "$4" = 0 ] && [ "$1" -gt 0 ] && [ "$3" -gt 0 ] || fail "/VRAM: $chars / $lines" ;;
+    *) for v in $chars $lines; do [ "$v" -gt 0 ] || fail "a rate of 0: chars $chars, lines $lines"; done ;;
+  esac
+  if [ -n "${comment:-}" ]; then
+    t send-keys -t e2e F
+    wait_screen "コメント"
+    t send-keys -t e2e -l "$comment"
+    t send-keys -t e2e Enter
+  else
+    t send-keys -t e2e x
+  fi
   finished 0
   screen | sed -n 1p | grep -q "^┌" || fail "the boxes are not at the top left"
   screen | sed -n 15p | grep -qF "端末の測定、ありがとうございました" || fail "no credit line on row 14"
@@ -132,6 +146,22 @@ whole_run() {
 case "$scenario" in
   run80x25) whole_run 80 25 ;;
   run132x43) whole_run 132 43 ;;
+  bios) whole_run 80 25 /BIOS ;;
+  vram) whole_run 80 25 /VRAM ;;
+  report80x25 | report100x37)
+    # F at the result box, a comment typed as UTF-8 with full-width characters, Enter: the
+    # report in Shift-JIS in KOMBALT.RES of the current directory.
+    size=${scenario#report}
+    comment="端末テスト ｶﾅ full-width ＡＢＣ 100%"
+    whole_run "${size%x*}" "${size#*x}"
+    [ -f "$work/KOMBALT.RES" ] || fail "no KOMBALT.RES"
+    report=$(iconv -f CP932 -t UTF-8 "$work/KOMBALT.RES") || fail "the report is no Shift-JIS"
+    grep -qxF "$comment"$'\r' <<< "$report" || fail "the comment is not in the report: $report"
+    for text in "V-TEXT Benchmark report V.1.2 by M.Quellbar" "Tested at " "ﾋﾞﾃﾞｵﾓｰﾄﾞ" "表示ﾌｫﾝﾄ" \
+      "DIRECT        BIOS" "文字出力" "スクロール" "独断偏見評価"; do
+      grep -qF "$text" <<< "$report" || fail "the report has no line with '$text'"
+    done
+    ;;
   abort)
     # Escape at the prompt, and a key during an animation: the abort screen and status 0.
     start 80 25 "$kombalt"

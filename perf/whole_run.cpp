@@ -1,0 +1,105 @@
+// The program's own ceiling: a whole run (both methods, every phase) with the pauses of the menu
+// animation skipped, on the memory display and on the terminal renderer writing into a null
+// sink. What a terminal reaches can only be lower; the rates here are what the program itself
+// costs. Usage: kombalt_whole_run [DATA_FILE]
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "bench/driver.h"
+#include "bench/run_settings.h"
+#include "platform/clock.h"
+#include "platform/machine.h"
+#include "platform/memory_display.h"
+#include "platform/terminal_display.h"
+#include "screen/screen_context.h"
+#include "ui/menu.h"
+
+namespace {
+
+using namespace kombalt;
+
+// Real microseconds; the tick count leaps at every reading, so every pause ends at once.
+class LeapingClock final : public platform::Clock {
+ public:
+  uint32_t ticksSinceMidnight() override { return ticks_ += 100; }
+  uint64_t monotonicMicros() override { return platform::steadyMicros(); }
+  platform::DateTime now() override { return platform::SystemClock().now(); }
+
+ private:
+  uint32_t ticks_ = 0;
+};
+
+// Enter at the opening prompt; a key once the result box asks for one.
+class RunKeys final : public platform::KeySource {
+ public:
+  explicit RunKeys(const platform::Machine& m) : m_(m) {}
+  void pump(platform::KeyBuffer& buffer, uint32_t) override {
+    if (buffer.size() > 0) return;
+    const auto at = [&](int r, int c) { return char(m_.vram[size_t(r) * m_.columns + c]); };
+    const int left = m_.columns / 2 - 21;
+    if (!enterGiven_ && at(12, left + 2) == 'O') {  // "OK? YES NO "
+      buffer.push({0x1C, 0x0D});
+      enterGiven_ = true;
+    } else if (enterGiven_ && at(17, left + 21) == '[' && at(17, left + 23) == ']') {
+      buffer.push({0x2D, 'x'});
+    }
+  }
+
+ private:
+  const platform::Machine& m_;
+  bool enterGiven_ = false;
+};
+
+class NullSink final : public platform::OutputSink {
+ public:
+  size_t bytes = 0;
+  void write(std::string_view b) override { bytes += b.size(); }
+};
+
+void report(const char* display, size_t bytes) {
+  const RunFigures& f = runFigures;
+  printf("%-22s chars/s  DIRECT %10llu  BIOS %10llu\n", display,
+         (unsigned long long)f.result.charRate[Direct],
+         (unsigned long long)f.result.charRate[Bios]);
+  printf("%-22s lines/s  DIRECT %10llu  BIOS %10llu\n", "",
+         (unsigned long long)f.result.lineRate[Direct],
+         (unsigned long long)f.result.lineRate[Bios]);
+  printf("%-22s Paging %u + %u characters, scroll %u + %u lines", "", f.run.charCount[Direct],
+         f.run.charCount[Bios], f.run.lineCount[Direct], f.run.lineCount[Bios]);
+  if (bytes) printf(", %zu bytes to the terminal", bytes);
+  printf("\n");
+}
+
+void run(bool renderer) {
+  platform::Machine m;
+  platform::powerOn(m, platform::MachineConfig{});
+  platform::MemoryDisplay memory(m);
+  NullSink sink;
+  platform::TerminalDisplay terminal(m, sink, platform::TerminalCaps{});
+  LeapingClock clock;
+  RunKeys keys(m);
+  platform::ObservableExit exit;
+  m.displays.push_back(renderer ? static_cast<platform::Display*>(&terminal) : &memory);
+  m.keySource = &keys;
+  m.clock = &clock;
+  m.processExit = &exit;
+  platform::setCurrentMachine(&m);
+  screenContext = ScreenContext{};
+  screenInit();
+  if (renderer) terminal.begin(m);
+  runBenchmark(80, 24);
+  report(renderer ? "renderer, null sink" : "memory display", sink.bytes);
+  platform::setCurrentMachine(nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  kombalt::dataFilePath = argc > 1 ? argv[1] : "KOMBALT.$$$";
+  kombalt::setAbortHandler([](int16_t) { throw kombalt::platform::ExitCalled{0}; });
+  printf("A whole run, 80 x 25, pauses skipped (%s)\n", kombalt::dataFilePath.c_str());
+  run(false);
+  run(true);
+  return 0;
+}

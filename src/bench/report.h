@@ -1,0 +1,25 @@
+// The comment box and the report appended to "KOMBALT.RES" in the current directory: the date and
+// time of the run, the comment, the two display-information lines and the result table, with
+// the exact bytes and the mixed line ends of the format.
+#pragma once
+
+#include <string>
+
+#include "bench/bench_run.h"
+#include "bench/results.h"
+
+namespace kombalt {
+
+extern char reportComment[60];
+// Why the last report could not be written ("KOMBALT.RES: reason"), or empty.
+extern std::string reportFailure;
+
+// The report's nine lines for this run, the comment as it stands with its "\r\n\n" appended.
+std::string reportText(const BenchRun& run, const BenchResult& result, const char* comment);
+
+// Asks for the comment, then appends the report. Nothing is written to a file that failed to
+// open; a write or close that fails puts the file back to its length before and says so in
+// reportFailure.
+void writeReport(const BenchRun& run, const BenchResult& result, const Layout& layout);
+
+}  // namespace kombalt
