@@ -11,6 +11,19 @@ namespace kombalt {
 
 enum Method : int16_t { Direct = 0, Bios = 1 };
 
+// The four timed parts of a run.
+enum Part : int { PagingPart, FullScrollPart, StackedPart, SideBySidePart };
+constexpr int kParts = 4, kMaxRepeat = 100;
+
+// One timed part of one method: what a repetition drew (the same every time), the duration of
+// each counted repetition, and the bytes they all sent to the terminal.
+struct PartFigures {
+  uint32_t lines, chars;
+  int samples;
+  uint64_t micros[kMaxRepeat];
+  uint64_t bytes;
+};
+
 // Durations are microseconds between two stamps taken once the terminal has shown everything
 // drawn before them; a method that did not run keeps zeros.
 struct BenchRun {
@@ -23,6 +36,7 @@ struct BenchRun {
   DosDate runDate;
   DosTime runTime;
   char labelBuffer[8];  // the label of the line being drawn
+  PartFigures parts[kParts][2];
 };
 
 struct Layout {

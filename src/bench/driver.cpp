@@ -13,6 +13,7 @@
 #include "screen/bios_text.h"
 #include "screen/dos.h"
 #include "screen/keyboard_clock.h"
+#include "screen/screen_context.h"
 #include "screen/vram_ops.h"
 #include "ui/display_info.h"
 #include "ui/frames.h"
@@ -73,11 +74,14 @@ int16_t corpusFailed(const CorpusResult& c) {
 
 int16_t runBenchmark(int16_t columns, int16_t lastRow) {
   BenchRun run{};
+  skipMenuPauses(batchRun);
   darkenColourOne();
   const Layout l = layoutFor(columns, lastRow);
   showDisplayInfo(l.boxTop, l.boxLeft);
   drawOpeningBox(l);
-  if (askYesNo(int16_t(l.boxTop + 8), int16_t(l.boxLeft + 2)) != 0) return kRunDeclined;
+  // An unattended run takes the prompt as answered YES.
+  if (!batchRun && askYesNo(int16_t(l.boxTop + 8), int16_t(l.boxLeft + 2)) != 0)
+    return kRunDeclined;
   setCursorShape(0);
   biosPutString(int16_t(l.boxTop + 8), int16_t(l.boxLeft + 2), "      Wait...    ", 0x0A);
   drawTestScreen(l);
@@ -98,7 +102,7 @@ int16_t runBenchmark(int16_t columns, int16_t lastRow) {
   runSideBySideTest(run, corpus, l);
   BenchResult result{};
   const KeyCode key = showResults(run, corpus, l, result);
-  runFigures = RunFigures{true, l, run, result};
+  runFigures = RunFigures{true, l, run, result, queryTerminal(), uint8_t(screenContext.videoMode)};
   if (key == 'F' || key == 'f') writeReport(run, result, l);
   restoreColourOne();
   return kRunFinished;

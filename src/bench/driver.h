@@ -8,6 +8,7 @@
 
 #include "bench/bench_run.h"
 #include "bench/results.h"
+#include "screen/terminal_query.h"
 
 namespace kombalt {
 
@@ -22,6 +23,8 @@ struct RunFigures {
   Layout layout;
   BenchRun run;
   BenchResult result;
+  TerminalReport terminal;
+  uint8_t videoMode = 0;
 };
 extern RunFigures runFigures;
 

@@ -1,6 +1,7 @@
 #include "bench/full_scroll_test.h"
 
 #include "bench/test_screen.h"
+#include "bench/timed_part.h"
 #include "screen/bios_text.h"
 #include "screen/keyboard_clock.h"
 #include "screen/vram_ops.h"
@@ -30,13 +31,14 @@ void redraw(Method m, const Layout& l, int16_t newRow) {
     vramRefreshRow(newRow);
 }
 
-// Label n always stands beside entry n - 1.
-void scrollPass(BenchRun& run, const TestCorpus& corpus, const Layout& l, Method m) {
-  announceMethod(m, 0, 9, attr::kMethodName);
+void drawStartScreen(BenchRun& run, const TestCorpus& corpus, const Layout& l) {
   vramFillRows(1, l.textBottom, attr::kTextFill);
   for (int16_t r = 1; r < l.lastRow; ++r) putNumberedTestLine(run, r, r, corpus.fullLine[r - 1]);
   vramRefreshAll();
-  run.scrollStartMicros[m] = stampMicros();
+}
+
+// Label n always stands beside entry n - 1.
+void scrollSteps(BenchRun& run, const TestCorpus& corpus, const Layout& l, Method m) {
   for (int i = l.lastRow; i <= 256; ++i) {
     formatLineNumber(run.labelBuffer, i);
     ++run.lineCount[m];
@@ -51,7 +53,14 @@ void scrollPass(BenchRun& run, const TestCorpus& corpus, const Layout& l, Method
     putTestLine(1, run.labelBuffer, corpus.fullLine[i - l.lastRow - 1]);
     redraw(m, l, 1);
   }
-  run.scrollEndMicros[m] = stampMicros();
+}
+
+void scrollPass(BenchRun& run, const TestCorpus& corpus, const Layout& l, Method m) {
+  announceMethod(m, 0, 9, attr::kMethodName);
+  drawStartScreen(run, corpus, l);
+  timePart(
+      run, FullScrollPart, m, run.scrollStartMicros[m], run.scrollEndMicros[m],
+      [&] { drawStartScreen(run, corpus, l); }, [&] { scrollSteps(run, corpus, l, m); });
 }
 
 }  // namespace
@@ -65,8 +74,7 @@ void runFullScrollTest(BenchRun& run, const TestCorpus& corpus, const Layout& l)
   vramRefreshAll();
   const MethodList methods = methodsToRun(methodSelection);
   for (int k = 0; k < methods.count; ++k) scrollPass(run, corpus, l, methods.methods[k]);
-  for (Method m : {Direct, Bios})
-    run.scrollMicros[m] = run.scrollEndMicros[m] - run.scrollStartMicros[m];
+  for (Method m : {Direct, Bios}) run.scrollMicros[m] = partMedian(run, FullScrollPart, m);
 }
 
 }  // namespace kombalt

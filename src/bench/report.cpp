@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bench/run_settings.h"
 #include "screen/bios_text.h"
 #include "ui/display_info.h"
 #include "ui/frames.h"
@@ -62,7 +63,12 @@ void askForComment(const Layout& l) {
   biosPutString(int16_t(top + 15), int16_t(left + 17), kCommentTitle, 0x0F);
   biosPutString(int16_t(top + 16), int16_t(left + 1), ("[" + std::string(36, ' ') + "]").c_str(),
                 0x0F);
-  editLine(int16_t(top + 16), int16_t(left + 2), reportComment, 40, 0);
+  // A comment from the command line stands in the field; an unattended run takes it as it is.
+  if (presetComment) snprintf(reportComment, 42, "%s", commentText.c_str());
+  if (batchRun)
+    biosPutString(int16_t(top + 16), int16_t(left + 2), reportComment, 0x0F);
+  else
+    editLine(int16_t(top + 16), int16_t(left + 2), reportComment, 40, 0);
   biosPutString(int16_t(top + 17), int16_t(left + 2), kWriting, 0x0F);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bench/run_settings.h"
 #include "screen/bios_text.h"
 #include "screen/keyboard_clock.h"
 #include "ui/display_info.h"
@@ -125,7 +126,8 @@ KeyCode showResults(BenchRun& run, TestCorpus& corpus, const Layout& l, BenchRes
   biosPutString(int16_t(top + 13), int16_t(left + 2), kEndPrompt, kLabels);
   saveScreenRect(int16_t(top - 1), left, int16_t(top + 16), int16_t(left + 43), resultSnapshot);
   setCursorShape(1);
-  const KeyCode key = waitKey();
+  // An unattended run waits for no key: F where a comment was given, else the end.
+  const KeyCode key = batchRun ? KeyCode(presetComment ? 'F' : 0) : waitKey();
   setCursorShape(0);
   if (key == 'F' || key == 'f') biosTeletype('F');
   return key;

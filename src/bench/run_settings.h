@@ -14,4 +14,10 @@ extern MethodSelection methodSelection;
 extern std::string dataFilePath;
 extern const char* const titleText;
 
+// Set by the long options; as they stand here the run is the interactive one.
+extern bool batchRun;            // no key needed: YES at the prompt, no pauses, no wait at the box
+extern int repeatCount;          // each timed part this many times after a warm-up (1: once)
+extern bool presetComment;       // the comment below starts with a text given on the command line
+extern std::string commentText;  // Shift-JIS, at most 41 bytes
+
 }  // namespace kombalt

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bench/test_screen.h"
+#include "bench/timed_part.h"
 #include "screen/bios_text.h"
 #include "screen/keyboard_clock.h"
 #include "screen/vram_ops.h"
@@ -137,13 +138,17 @@ void runSideBySideTest(BenchRun& run, const TestCorpus& corpus, const Layout& l)
     biosPutString(0, int16_t(s + 9), methodName(m), kRightMethod);
     fillPanes(run, corpus, l);
     SideBySide pass{run, corpus, l, m};
-    run.scrollStartMicros[m] = stampMicros();
-    pass.timedPart();
-    run.scrollEndMicros[m] = stampMicros();
+    // Y ends every repetition outside the timing; the start screen is the panes filled again.
+    timePart(
+        run, SideBySidePart, m, run.scrollStartMicros[m], run.scrollEndMicros[m],
+        [&] {
+          pass.stepY();
+          fillPanes(run, corpus, l);
+        },
+        [&] { pass.timedPart(); });
     pass.stepY();
   }
-  for (Method m : {Direct, Bios})
-    run.scrollMicros[m] += run.scrollEndMicros[m] - run.scrollStartMicros[m];
+  for (Method m : {Direct, Bios}) run.scrollMicros[m] += partMedian(run, SideBySidePart, m);
 }
 
 }  // namespace kombalt

@@ -1,6 +1,7 @@
 #include "bench/stacked_scroll_test.h"
 
 #include "bench/test_screen.h"
+#include "bench/timed_part.h"
 #include "screen/bios_text.h"
 #include "screen/keyboard_clock.h"
 #include "screen/vram_ops.h"
@@ -105,12 +106,11 @@ void runStackedScrollTest(BenchRun& run, const TestCorpus& corpus, const Layout&
     biosPutString(lower.title, 9, methodName(m), kLowerMethod);
     fillPanes(run, corpus, upper, lower);
     Stacked s{run, corpus, l, m, upper, lower};
-    run.scrollStartMicros[m] = stampMicros();
-    s.timedPart();
-    run.scrollEndMicros[m] = stampMicros();
+    timePart(
+        run, StackedPart, m, run.scrollStartMicros[m], run.scrollEndMicros[m],
+        [&] { fillPanes(run, corpus, upper, lower); }, [&] { s.timedPart(); });
   }
-  for (Method m : {Direct, Bios})
-    run.scrollMicros[m] += run.scrollEndMicros[m] - run.scrollStartMicros[m];
+  for (Method m : {Direct, Bios}) run.scrollMicros[m] += partMedian(run, StackedPart, m);
 }
 
 }  // namespace kombalt

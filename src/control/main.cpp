@@ -1,64 +1,126 @@
 // kombalt: the benchmark on the emulated DOS/V PC whose screen is this terminal.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "bench/driver.h"
+#include "bench/timed_part.h"
+#include "control/options.h"
 #include "control/program.h"
+#include "control/results_json.h"
 #include "platform/terminal_run.h"
+#include "screen/shift_jis.h"
 #include "version.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: kombalt [/BIOS | /VRAM]\n"
-    "\n"
-    "Measures how fast this terminal puts up and scrolls screens of Japanese (Shift-JIS)\n"
-    "editor text, by two methods: DIRECT (write the text VRAM, then redraw the changed\n"
-    "cells) and BIOS (the terminal scrolls, one row is redrawn).\n"
-    "\n"
-    "Options (case-blind; only the first argument counts):\n"
-    "  /BIOS          measure the BIOS method only\n"
-    "  /VRAM          measure the DIRECT method only\n"
-    "  (none)         measure both\n"
-    "  -h, --help, /? show this help\n"
-    "  --version      show the version\n"
-    "\n"
-    "Keys: Left/Right and Enter answer the opening prompt, Escape declines it; any key\n"
-    "while the menu animates stops the run; F at the results writes a report.\n"
-    "\n"
-    "Files: KOMBALT.$$$ beside the executable (the test text, read);\n"
-    "       KOMBALT.RES in the current directory (the report, appended).\n"
-    "\n"
-    "The terminal must be at least 80 columns by 24 rows.\n";
+using namespace kombalt;
 
-bool isHelp(const char* a) {
-  return strcmp(a, "-h") == 0 || strcmp(a, "--help") == 0 || strcmp(a, "/?") == 0;
+Options gOptions;
+bool gResultsPending = false;
+
+// A run that ends by the abort path never comes back here: say that no figures were written.
+void noResults() {
+  if (gResultsPending)
+    fprintf(stderr, "kombalt: the run did not finish; %s was not written\n",
+            gOptions.json == "-" ? "no JSON" : gOptions.json.c_str());
+}
+
+const char* methodsName(MethodSelection s) {
+  return s == MethodSelection::BiosOnly   ? "bios"
+         : s == MethodSelection::VramOnly ? "direct"
+                                          : "both";
+}
+
+// One line a timed part: the median and the spread (max - min over the median) of each method.
+void printSummary(const RunFigures& f) {
+  static const char* const kNames[kParts] = {"paging", "full-screen scroll", "stacked scroll",
+                                             "side-by-side scroll"};
+  for (int p = 0; p < kParts; ++p) {
+    std::string line = std::string("kombalt: ") + kNames[p];
+    line.resize(30, ' ');
+    for (Method m : {Direct, Bios}) {
+      const PartFigures& part = f.run.parts[p][m];
+      if (part.samples == 0) continue;
+      const uint64_t* s = part.micros;
+      const uint64_t median = medianMicros(s, part.samples);
+      const uint64_t lo = *std::min_element(s, s + part.samples),
+                     hi = *std::max_element(s, s + part.samples);
+      char text[96];
+      snprintf(text, sizeof text, "  %s %9.1f ms (spread %4.1f %%)",
+               m == Direct ? "DIRECT" : "BIOS  ", median / 1000.0,
+               median ? 100.0 * double(hi - lo) / double(median) : 0.0);
+      line += text;
+    }
+    fprintf(stderr, "%s\n", line.c_str());
+  }
+  if (!f.terminal.stampsAnswered)
+    fprintf(stderr,
+            "kombalt: the terminal never answered the status request: timed by write() alone\n");
+}
+
+int afterTheRun(const platform::TerminalRun& run) {
+  // The entry's -1 is the mode gate's refusal; on a terminal too small for any mode, say why.
+  if (run.status == -1 && !isLargeEnough(run.size.columns, run.size.rows)) {
+    fprintf(stderr, "%skombalt: terminal is %dx%d, needs at least %dx%d\n",
+            isatty(STDERR_FILENO) ? "\r\n" : "", run.size.columns, run.size.rows, kMinColumns,
+            kMinRows);
+  }
+  if (gOptions.sync && !run.terminal.synchronizedOutput)
+    fprintf(stderr,
+            "kombalt: --sync: this terminal has no synchronized output (mode 2026); "
+            "the run went on without it\n");
+  if (!runFigures.finished) return run.status & 0xFF;
+  if (gOptions.batch) printSummary(runFigures);
+  if (!gOptions.hasJson) return run.status & 0xFF;
+  const JsonContext context{KOMBALT_VERSION, methodsName(methodSelection), gOptions.sync};
+  std::string error;
+  if (!appendJsonLine(gOptions.json, resultsJson(runFigures, context), error)) {
+    fprintf(stderr, "kombalt: the results could not be written: %s\n", error.c_str());
+    return 1;
+  }
+  return run.status & 0xFF;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && isHelp(argv[1])) {
+  const ParsedOptions parsed = parseOptions(argc, argv);
+  if (!parsed.ok) {
+    fprintf(stderr, "kombalt: %s\n\n%s", parsed.error.c_str(), kUsage);
+    return 2;
+  }
+  gOptions = parsed.options;
+  if (gOptions.help) {
     fputs(kUsage, stdout);
     return 0;
   }
-  if (argc > 1 && strcmp(argv[1], "--version") == 0) {
+  if (gOptions.version) {
     puts("kombalt " KOMBALT_VERSION);
     return 0;
   }
-
-  const kombalt::platform::TerminalRun run =
-      kombalt::platform::runOnTerminal(kombalt::programMain, argc, argv);
+  batchRun = gOptions.batch;
+  repeatCount = gOptions.repeat;
+  presetComment = gOptions.hasComment;
+  commentText = cutLikeTheEditor(shiftJisFromUtf8(gOptions.comment));
+  // The program sees its name and the arguments that are no options, as the original did.
+  std::vector<char*> args{argv[0]};
+  for (std::string& a : gOptions.arguments) args.push_back(a.data());
+  args.push_back(nullptr);
+  gResultsPending = gOptions.hasJson;
+  std::atexit(noResults);
+  const platform::TerminalRun run = platform::runOnTerminal(
+      programMain, int(args.size()) - 1, args.data(), platform::TerminalOptions{gOptions.sync});
   if (!run.started) {
+    gResultsPending = false;
     fprintf(stderr, "kombalt: %s\n", run.error.c_str());
     return 1;
   }
-  // The entry's -1 is the mode gate's refusal; on a terminal too small for any mode, say why.
-  if (run.status == -1 && !kombalt::isLargeEnough(run.size.columns, run.size.rows)) {
-    fprintf(stderr, "%skombalt: terminal is %dx%d, needs at least %dx%d\n",
-            isatty(STDERR_FILENO) ? "\r\n" : "", run.size.columns, run.size.rows,
-            kombalt::kMinColumns, kombalt::kMinRows);
-  }
-  return run.status & 0xFF;
+  if (!runFigures.finished) noResults();
+  gResultsPending = false;
+  return afterTheRun(run);
 }

@@ -10,6 +10,7 @@
 #include "bench/report.h"
 #include "bench/results.h"
 #include "bench/saved_palette.h"
+#include "bench/timed_part.h"
 #include "screen/bios_text.h"
 #include "screen/dos.h"
 #include "screen/keyboard_clock.h"
@@ -87,17 +88,42 @@ void abortRunWithReason(const std::string& reason, int16_t status) {
   exitProcess(status);
 }
 
+namespace {
+
+void putFinalLine(const std::string& text) {
+  biosPutString(getCursorRow(), 0, text.c_str(), 0x0F);
+  setCursor(int16_t(getCursorRow() + 1), 0);
+}
+
+// "full-screen scroll   DIRECT    4602 lines/s   BIOS   23462 lines/s"
+std::string partLine(Part p) {
+  static const char* const kNames[] = {"", "full-screen scroll", "stacked scroll",
+                                       "side-by-side scroll"};
+  char text[96];
+  int n = snprintf(text, sizeof text, "%-20s", kNames[p]);
+  for (Method m : {Direct, Bios}) {
+    const uint64_t rate = partLineRate(runFigures.run, p, m);
+    n += snprintf(text + n, sizeof text - size_t(n), "  %s %8llu lines/s",
+                  m == Direct ? "DIRECT" : "BIOS  ", static_cast<unsigned long long>(rate));
+  }
+  return text;
+}
+
+}  // namespace
+
 void showFinalScreen() {
   clearScreen();
   putCellRect(0, 0, 16, kSnapshotColumns, resultSnapshot);
   biosPutString(13, 2, "                                  ", 0x0F);
   biosPutString(14, 2, kCredit, 0x0F);
+  // Below the boxes: in an unattended run the scroll tests one by one, then a report that could
+  // not be written, then a warning where the terminal never answered a stamp.
   setCursor(17, 0);
-  // A report that could not be written says so below the boxes.
-  if (!reportFailure.empty()) {
-    biosPutString(17, 0, shiftJisFromUtf8(reportFailure).c_str(), 0x0F);
-    setCursor(int16_t(getCursorRow() + 1), 0);
-  }
+  if (batchRun && runFigures.finished)
+    for (Part p : {FullScrollPart, StackedPart, SideBySidePart}) putFinalLine(partLine(p));
+  if (!reportFailure.empty()) putFinalLine(shiftJisFromUtf8(reportFailure));
+  if (runFigures.finished && !runFigures.terminal.stampsAnswered)
+    putFinalLine("timed by write() alone: the terminal never answered the status request");
   setCursorShape(1);
 }
 

@@ -111,9 +111,12 @@ void KeyDecoder::byte(uint8_t b, std::vector<InputEvent>& out) {
     case LinuxFn:
       return linuxFunctionKey(b, out);
     case String:
-      return controlString(b);
+      controlString(b);
+      if (b == 0x07) stringEnded(out);
+      return;
     case StringEscape:
       state_ = b == '\\' ? Ground : String;  // ST ends the string
+      if (state_ == Ground) stringEnded(out);
       return;
     case Utf8:
       return utf8(b, out);
@@ -126,10 +129,13 @@ void KeyDecoder::escape(uint8_t b, std::vector<InputEvent>& out) {
     paramCount_ = 0;
     params_[0] = params_[1] = 0;
     prefix_ = intermediate_ = 0;
+    text_.clear();
   } else if (b == 'O') {
     state_ = Ss3;
   } else if (b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X') {
     state_ = String;
+    deviceString_ = b == 'P';
+    text_.clear();
   } else if (b == 0x1B) {
     out.push_back(keyEvent({scan::kEscape, 0x1B}));  // the first of two Escapes
   } else {
@@ -138,6 +144,7 @@ void KeyDecoder::escape(uint8_t b, std::vector<InputEvent>& out) {
 }
 
 void KeyDecoder::csi(uint8_t b, std::vector<InputEvent>& out) {
+  if (b >= 0x20 && b <= 0x3F && text_.size() < kReplyTextLimit) text_ += char(b);
   if (b >= '0' && b <= '9') {
     if (paramCount_ == 0) paramCount_ = 1;
     int& p = params_[paramCount_ - 1];
@@ -177,6 +184,14 @@ void KeyDecoder::controlString(uint8_t b) {
     state_ = Ground;
   else if (b == 0x1B)
     state_ = StringEscape;
+  else if (b >= 0x20 && b < 0x7F && text_.size() < kReplyTextLimit)
+    text_ += char(b);
+}
+
+// XTVERSION answers DCS > | name ST.
+void KeyDecoder::stringEnded(std::vector<InputEvent>& out) {
+  if (deviceString_ && text_.starts_with(">|"))
+    out.push_back({InputEvent::TerminalVersion, {}, 0, 0, text_.substr(2)});
 }
 
 void KeyDecoder::utf8(uint8_t b, std::vector<InputEvent>& out) {
@@ -229,7 +244,11 @@ void KeyDecoder::csiFinal(uint8_t final, std::vector<InputEvent>& out) {
     if (final == 'y' && intermediate_ == '$') out.push_back({InputEvent::ModeReport, {}, p0, p1});
     return;
   }
-  if (prefix_ || intermediate_) return;  // secondary attributes, ANSI mode reports and the like
+  if (prefix_ == '>' && final == 'c') {
+    out.push_back({InputEvent::SecondaryAttributes, {}, p0, p1, text_.substr(1)});
+    return;
+  }
+  if (prefix_ || intermediate_) return;  // ANSI mode reports and the like
   uint8_t k = 0;
   switch (final) {
     case 'n':

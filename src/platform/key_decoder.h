@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/keyboard.h"
@@ -13,10 +14,19 @@
 namespace kombalt::platform {
 
 struct InputEvent {
-  enum Kind : uint8_t { Key, StatusOk, CursorReport, DeviceAttributes, ModeReport };
+  enum Kind : uint8_t {
+    Key,
+    StatusOk,
+    CursorReport,
+    DeviceAttributes,
+    ModeReport,
+    SecondaryAttributes,  // DA2: text holds its parameters
+    TerminalVersion,      // XTVERSION (DCS > | text ST): text holds the name and version
+  };
   Kind kind;
   KeyStroke key{};
   int a = 0, b = 0;  // CursorReport: row, column (1-based); ModeReport: mode, value
+  std::string text;  // printable ASCII only
 };
 
 class KeyDecoder {
@@ -41,12 +51,16 @@ class KeyDecoder {
   void ss3(uint8_t b, std::vector<InputEvent>& out);
   void linuxFunctionKey(uint8_t b, std::vector<InputEvent>& out);
   void controlString(uint8_t b);
+  void stringEnded(std::vector<InputEvent>& out);
+  static constexpr size_t kReplyTextLimit = 128;
   void utf8(uint8_t b, std::vector<InputEvent>& out);
   void csiFinal(uint8_t final, std::vector<InputEvent>& out);
   void ss3Final(uint8_t final, std::vector<InputEvent>& out);
   void utf8Done(std::vector<InputEvent>& out);
 
   State state_ = Ground;
+  bool deviceString_ = false;  // the control string is a DCS
+  std::string text_;           // a reply's text as it arrives, printable bytes only
   uint64_t since_ = 0;
   int params_[4] = {};
   int paramCount_ = 0;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/cell.h"
@@ -36,6 +37,19 @@ struct MachineConfig {
   uint16_t statusLines = 0;
 };
 
+// What the terminal said of itself and how the session went; `present` is false on a machine
+// without one (the memory display).
+struct TerminalInfo {
+  bool present = false;
+  int rows = 0, columns = 0;
+  std::string term, termProgram;  // the environment's TERM and TERM_PROGRAM
+  std::string version, secondaryAttributes;
+  bool leftRightMargins = false, wideAmbiguous = false;
+  bool synchronizedOutput = false, synchronizedUsed = false;
+  bool stampsAnswered = true;  // every stamp was taken at the terminal's answer
+  uint64_t bytesWritten = 0;   // what the renderer sent
+};
+
 struct Machine {
   int rows = 0, columns = 0;
   std::vector<Cell> vram;
@@ -48,6 +62,7 @@ struct Machine {
   KeyBuffer keys;
   std::vector<VTextEntry> vtextTable;
   uint16_t statusLines = 0;
+  TerminalInfo terminal;
 
   std::vector<Display*> displays;
   KeySource* keySource = nullptr;

@@ -451,6 +451,11 @@ void TerminalDisplay::applyCursor(const Machine& m) {
 
 void TerminalDisplay::flush() {
   if (out_.empty()) return;
+  // The terminal shows the whole call at once (synchronized output, mode 2026).
+  if (caps_.synchronize && caps_.synchronizedOutput) {
+    out_.prepend("\x1b[?2026h");
+    out_.append("\x1b[?2026l");
+  }
   sink_.write(out_.view());
   out_.clear();
 }

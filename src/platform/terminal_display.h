@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,9 +25,11 @@ class OutputSink {
 };
 
 struct TerminalCaps {
-  bool leftRightMargins = false;  // DECLRMM / DECSLRM
-  bool wideAmbiguous = false;     // East Asian ambiguous glyphs take two columns
-  bool scrollUpDown = true;       // SU / SD; else IND / RI inside the region
+  bool leftRightMargins = false;    // DECLRMM / DECSLRM
+  bool wideAmbiguous = false;       // East Asian ambiguous glyphs take two columns
+  bool scrollUpDown = true;         // SU / SD; else IND / RI inside the region
+  bool synchronizedOutput = false;  // the terminal has mode 2026
+  bool synchronize = false;         // wrap each call's output in mode 2026 (where it has it)
 };
 
 // The bytes of one service call, written with a pointer: room for a whole row is made once.
@@ -41,6 +44,12 @@ class OutputBuffer {
   void append(std::string_view s) { append(s.data(), s.size()); }
   void appendInt(int v);
   std::string_view view() const { return {bytes_.data(), length_}; }
+  void prepend(std::string_view s) {
+    room(s.size());
+    std::memmove(bytes_.data() + s.size(), bytes_.data(), length_);
+    std::memcpy(bytes_.data(), s.data(), s.size());
+    length_ += s.size();
+  }
   bool empty() const { return length_ == 0; }
   void clear() { length_ = 0; }
 

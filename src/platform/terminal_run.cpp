@@ -1,18 +1,47 @@
 #include "platform/terminal_run.h"
 
+#include <cstdlib>
+
 #include "platform/machine.h"
 #include "platform/terminal_display.h"
 
 namespace kombalt::platform {
 
-TerminalRun runOnTerminal(Program program, int argc, char** argv) {
+namespace {
+
+std::string environment(const char* name) {
+  const char* value = getenv(name);
+  return value ? value : "";
+}
+
+TerminalInfo describe(const TerminalSize& size, const TerminalCaps& caps,
+                      const TerminalIdentity& id) {
+  TerminalInfo t;
+  t.present = true;
+  t.rows = size.rows;
+  t.columns = size.columns;
+  t.term = environment("TERM");
+  t.termProgram = environment("TERM_PROGRAM");
+  t.version = id.version;
+  t.secondaryAttributes = id.secondaryAttributes;
+  t.leftRightMargins = caps.leftRightMargins;
+  t.wideAmbiguous = caps.wideAmbiguous;
+  t.synchronizedOutput = caps.synchronizedOutput;
+  t.synchronizedUsed = caps.synchronize && caps.synchronizedOutput;
+  return t;
+}
+
+}  // namespace
+
+TerminalRun runOnTerminal(Program program, int argc, char** argv, TerminalOptions options) {
   TerminalRun run;
   TerminalSession session;
   if (!session.open(run.error)) return run;
   run.started = true;
   run.size = session.size();
   session.enterRaw();
-  const TerminalCaps caps = session.probe();
+  TerminalCaps caps = session.probe();
+  caps.synchronize = options.synchronize;
 
   Machine machine;
   powerOn(machine, configForTerminal(run.size));
@@ -25,12 +54,14 @@ TerminalRun runOnTerminal(Program program, int argc, char** argv) {
   machine.clock = &clock;
   machine.processExit = &exit;
   machine.waitUntilShown = [&session] { session.waitUntilShown(); };
+  machine.terminal = describe(run.size, caps, session.identity());
   session.attach(&machine, &display);
   setCurrentMachine(&machine);
   display.begin(machine);
 
   run.status = program(argc, argv);
   session.restore();
+  run.terminal = machine.terminal;
   setCurrentMachine(nullptr);
   return run;
 }

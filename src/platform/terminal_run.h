@@ -10,14 +10,19 @@ namespace kombalt::platform {
 
 using Program = int (*)(int argc, char** argv);
 
+struct TerminalOptions {
+  bool synchronize = false;  // wrap each call's output in synchronized output, where there is one
+};
+
 struct TerminalRun {
   bool started = false;  // false: there was no terminal to run in (see `error`)
   std::string error;
-  int status = 1;     // the program's result
-  TerminalSize size;  // the terminal's size at start
+  int status = 1;         // the program's result
+  TerminalSize size;      // the terminal's size at start
+  TerminalInfo terminal;  // what the session learnt of the terminal
 };
 
 // Returns once the program has ended and the terminal is restored.
-TerminalRun runOnTerminal(Program program, int argc, char** argv);
+TerminalRun runOnTerminal(Program program, int argc, char** argv, TerminalOptions options = {});
 
 }  // namespace kombalt::platform

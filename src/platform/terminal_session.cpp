@@ -29,10 +29,21 @@ void restoreAtExit() {
 TerminalCaps capsFromReplies(const std::vector<InputEvent>& replies) {
   TerminalCaps caps;
   for (const InputEvent& e : replies) {
-    if (e.kind == InputEvent::ModeReport && e.a == 69) caps.leftRightMargins = e.b == 1 || e.b == 2;
+    const bool set = e.b == 1 || e.b == 2;
+    if (e.kind == InputEvent::ModeReport && e.a == 69) caps.leftRightMargins = set;
+    if (e.kind == InputEvent::ModeReport && e.a == 2026) caps.synchronizedOutput = set;
     if (e.kind == InputEvent::CursorReport) caps.wideAmbiguous = e.b == 3;
   }
   return caps;
+}
+
+TerminalIdentity identityFromReplies(const std::vector<InputEvent>& replies) {
+  TerminalIdentity id;
+  for (const InputEvent& e : replies) {
+    if (e.kind == InputEvent::TerminalVersion) id.version = e.text;
+    if (e.kind == InputEvent::SecondaryAttributes) id.secondaryAttributes = e.text;
+  }
+  return id;
 }
 
 MachineConfig configForTerminal(const TerminalSize& size) {
@@ -86,14 +97,15 @@ void TerminalSession::enterRaw() {
 TerminalCaps TerminalSession::probe() {
   // Margins mode asked with DECRQM, the width of an ambiguous glyph measured with a cursor
   // report, and DA1 last: every terminal answers it, so it closes the probe.
-  write(kProbeQuery);
+  writeRaw(kProbeQuery);
   // A terminal that never answers DA1 is taken to have neither margins nor wide glyphs.
-  TerminalCaps caps =
-      awaitReply(InputEvent::DeviceAttributes, 1000) ? capsFromReplies(replies_) : TerminalCaps{};
+  const bool answered = awaitReply(InputEvent::DeviceAttributes, 1000);
+  TerminalCaps caps = answered ? capsFromReplies(replies_) : TerminalCaps{};
+  if (answered) identity_ = identityFromReplies(replies_);
   replies_.clear();
   const char* term = getenv("TERM");
   caps.scrollUpDown = !(term && strncmp(term, "linux", 5) == 0);  // the Linux console lacks SU/SD
-  write("\r \r");
+  writeRaw("\r \r");
   return caps;
 }
 
@@ -113,6 +125,11 @@ void TerminalSession::restore() {
 }
 
 void TerminalSession::write(std::string_view bytes) {
+  if (machine_) machine_->terminal.bytesWritten += bytes.size();
+  writeRaw(bytes);
+}
+
+void TerminalSession::writeRaw(std::string_view bytes) {
   // A resize or a resume while drawing: the next service call repaints the whole screen.
   if (display_ && takeRepaintRequest()) prepareRepaint();
   if (machine_) rememberCursor(machine_->cursorRow, machine_->cursorCol);
@@ -212,12 +229,16 @@ bool TerminalSession::awaitReply(InputEvent::Kind kind, int timeoutMs) {
 void TerminalSession::waitUntilShown() {
   if (!barrierWorks_) {
     tcdrain(fd_);
+    if (machine_) machine_->terminal.stampsAnswered = false;
     return;
   }
   ++outstandingStatus_;
-  write("\x1b[5n");
+  writeRaw("\x1b[5n");
   // A terminal that never answers gets one bounded wait; after that only the drain is left.
-  if (!awaitReply(InputEvent::StatusOk, 2000)) barrierWorks_ = false;
+  if (!awaitReply(InputEvent::StatusOk, 2000)) {
+    barrierWorks_ = false;
+    if (machine_) machine_->terminal.stampsAnswered = false;
+  }
 }
 
 }  // namespace kombalt::platform

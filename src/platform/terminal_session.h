@@ -25,10 +25,18 @@ struct TerminalSize {
 MachineConfig configForTerminal(const TerminalSize& size);
 
 // What the start-up probe learnt from the terminal's answers (up to and including DA1):
-// `?69;1$y` or `?69;2$y` means left/right margins work; a cursor report in column 3 after one
-// ambiguous glyph written in column 1 means such glyphs are drawn wide.
-constexpr const char* kProbeQuery = "\x1b[?69$p\r\xe2\x94\x80\x1b[6n\x1b[c";
+// `?69;1$y` or `?69;2$y` means left/right margins work, `?2026;1$y` or `;2$y` synchronized
+// output; a cursor report in column 3 after one ambiguous glyph written in column 1 means such
+// glyphs are drawn wide. XTVERSION and DA2 say who the terminal is.
+constexpr const char* kProbeQuery =
+    "\x1b[?69$p\x1b[?2026$p\r\xe2\x94\x80\x1b[6n\x1b[>0q\x1b[>c\x1b[c";
 TerminalCaps capsFromReplies(const std::vector<InputEvent>& replies);
+
+struct TerminalIdentity {
+  std::string version;              // XTVERSION's answer, e.g. "tmux 3.3a"
+  std::string secondaryAttributes;  // DA2's parameters, e.g. "41;390;0"
+};
+TerminalIdentity identityFromReplies(const std::vector<InputEvent>& replies);
 
 class TerminalSession final : public KeySource, public OutputSink {
  public:
@@ -43,10 +51,12 @@ class TerminalSession final : public KeySource, public OutputSink {
   // Raw mode and the signal handlers that restore the terminal on every way out.
   void enterRaw();
   TerminalCaps probe();
+  const TerminalIdentity& identity() const { return identity_; }
   void attach(Machine* machine, TerminalDisplay* display);
   // The terminal as it was found: modes reset, cursor at the BIOS cursor, termios restored.
   void restore();
 
+  // What the renderer sends, counted; the session's own queries go through writeRaw.
   void write(std::string_view bytes) override;
   void pump(KeyBuffer& buffer, uint32_t ticksNow) override;
   void wait(KeyBuffer& buffer, uint32_t ticksNow, int64_t timeoutMicros) override;
@@ -57,6 +67,7 @@ class TerminalSession final : public KeySource, public OutputSink {
   // Reads what the terminal sent within `timeoutMs` (-1: no limit) and decodes it.
   void readInput(int timeoutMs);
   void takeKeys(KeyBuffer& buffer);
+  void writeRaw(std::string_view bytes);
   void handleEvents();
   void checkSignals();
   // The terminal's size now, and a repaint at the next service call.
@@ -73,6 +84,7 @@ class TerminalSession final : public KeySource, public OutputSink {
   std::vector<InputEvent> replies_;
   int outstandingStatus_ = 0;  // device status requests not yet answered
   bool barrierWorks_ = true;
+  TerminalIdentity identity_;
 };
 
 }  // namespace kombalt::platform

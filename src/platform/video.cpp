@@ -179,6 +179,10 @@ void videoRedraw(const Cell* first, int count) {
   endServiceCall(m);
 }
 
+const TerminalInfo& videoTerminal() {
+  return currentMachine().terminal;
+}
+
 void videoWaitUntilShown() {
   Machine& m = currentMachine();
   if (m.waitUntilShown) m.waitUntilShown();

@@ -34,5 +34,7 @@ Cell* videoVirtualVram();
 void videoRedraw(const Cell* first, int count);
 // Waits until the display shows everything the services have sent (the measurement barrier).
 void videoWaitUntilShown();
+// The terminal behind the display, as far as the session knows it.
+const TerminalInfo& videoTerminal();
 
 }  // namespace kombalt::platform

@@ -39,6 +39,7 @@ const MenuEntry kEntries[8] = {
 
 AbortHandler gAbort = nullptr;
 bool gAborting = false;
+bool gSkipPauses = false;
 
 constexpr uint8_t kFace = 0x70, kKeyLetter = 0x74, kHighlight = 0x07, kChosen = 0x31,
                   kAbortChosen = 0x41;
@@ -60,7 +61,12 @@ void drawMenuItem(int16_t row, int16_t left, const char* keyText, const char* la
   biosPutString(row, int16_t(left + 4), label, kFace);
 }
 
+void skipMenuPauses(bool skip) {
+  gSkipPauses = skip;
+}
+
 void delayTicks(int16_t ticks) {
+  if (gSkipPauses) ticks = 0;
   const TickCount start = readTicks();
   for (;;) {
     if (uint8_t(readKey()) != 0 && !gAborting && gAbort) {

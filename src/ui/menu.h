@@ -30,6 +30,8 @@ void drawMenuItem(int16_t row, int16_t left, const char* keyText, const char* la
 // Waits `ticks` timer ticks, looking at the keyboard before every clock reading; a key (other
 // than an unmapped extended one) aborts the run. A wait across midnight ends too.
 void delayTicks(int16_t ticks);
+// An unattended run draws the animation without its pauses; a key still aborts.
+void skipMenuPauses(bool skip);
 // The labels " F01 " to " F12 " into the VRAM of `row`; they show with the row's next redraw.
 void drawKeyBar(int16_t row, int16_t columns, TextAttr attr);
 

@@ -186,34 +186,10 @@ TEST_F(AbortScreen, AKeyInTheMenuPauseAbortsThroughTheMenu) {
   EXPECT_TRUE(menuDrawn());
 }
 
-// Keys for a whole run: each is handed out once the screen shows its text somewhere.
-class KeysWhenShown final : public platform::KeySource {
- public:
-  explicit KeysWhenShown(const TestMachine& t) : t_(t) {}
-  void add(const std::string& text, platform::KeyStroke key) { script_.push_back({text, key}); }
-  void pump(platform::KeyBuffer& buffer, uint32_t) override {
-    if (script_.empty() || buffer.size() > 0) return;
-    // Only a screen that changed since the last look can show the text.
-    if (t_.display->log.size() == seen_) return;
-    seen_ = t_.display->log.size();
-    for (int r = 0; r < t_.m.rows; ++r)
-      if (shownText(t_, r, 0, t_.m.columns).find(script_.front().first) != std::string::npos) {
-        buffer.push(script_.front().second);
-        script_.erase(script_.begin());
-        return;
-      }
-  }
-
- private:
-  const TestMachine& t_;
-  std::vector<std::pair<std::string, platform::KeyStroke>> script_;
-  size_t seen_ = 0;
-};
-
 class WholeRun : public ::testing::Test {
  protected:
   TestMachine t{sized(25, 80)};
-  KeysWhenShown keys{t};
+  testing::KeysWhenShown keys{t};
   TickLog log{t.clock};
   void SetUp() override {
     t.clock.microsPerRead = 25;

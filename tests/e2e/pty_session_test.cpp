@@ -40,14 +40,18 @@ class PtyTerminal {
     vterm_free(vt_);
   }
 
-  void start(const char* program) {
+  bool answerSync = false;
+  bool quiet = false;  // the program's standard error goes nowhere
+
+  void start(const char* program, const char* argument = nullptr, const char* argument2 = nullptr) {
     winsize ws{uint16_t(rows_), uint16_t(columns_), 0, 0};
     pid_ = forkpty(&master_, nullptr, nullptr, &ws);
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
       const rlimit noCore{0, 0};  // QUIT and ABRT would leave core files behind
       setrlimit(RLIMIT_CORE, &noCore);
-      execl(program, program, static_cast<char*>(nullptr));
+      if (quiet) freopen("/dev/null", "w", stderr);
+      execl(program, program, argument, argument2, static_cast<char*>(nullptr));
       _exit(127);
     }
   }
@@ -63,6 +67,9 @@ class PtyTerminal {
       if (poll(&p, 1, 20) <= 0) continue;
       const ssize_t n = read(master_, buf, sizeof buf);
       if (n <= 0) return done();  // the program closed the pty
+      // libvterm has no synchronized output; this terminal says it has.
+      if (answerSync && std::string(buf, size_t(n)).find("\x1b[?2026$p") != std::string::npos)
+        (void)!write(master_, "\x1b[?2026;2$y", 11);
       vterm_input_write(vt_, buf, size_t(n));
       output.append(buf, size_t(n));
     }
@@ -70,8 +77,8 @@ class PtyTerminal {
   }
 
   // Reads until the program has ended; returns its wait status.
-  int finish() {
-    runUntil([] { return false; }, 5000);
+  int finish(int ms = 5000) {
+    runUntil([] { return false; }, ms);
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
@@ -116,7 +123,11 @@ class PtyTerminal {
  private:
   static void answer(const char* s, size_t len, void* user) {
     auto* self = static_cast<PtyTerminal*>(user);
-    if (self->master_ >= 0) (void)!write(self->master_, s, len);
+    std::string text(s, len);
+    // Where this terminal says it has synchronized output, libvterm's own "no" is held back.
+    if (self->answerSync)
+      for (size_t at; (at = text.find("\x1b[?2026;0$y")) != std::string::npos;) text.erase(at, 11);
+    if (self->master_ >= 0) (void)!write(self->master_, text.data(), text.size());
   }
   static int prop(VTermProp p, VTermValue* v, void* user) {
     if (p == VTERM_PROP_CURSORVISIBLE) static_cast<PtyTerminal*>(user)->cursorVisible = v->boolean;
@@ -280,6 +291,49 @@ TEST(RunStream, HostileTestTextReachesTheTerminalOnlyAsGlyphs) {
   fclose(f);
   runAndCheckStream(exe);
   system(("rm -rf " + std::string(dir)).c_str());
+}
+
+// With --sync on a terminal that has synchronized output, every update comes wrapped in mode 2026
+// and the screen ends as it does without it.
+TEST(SyncedRun, WrapsEveryUpdateAndShowsTheSameScreen) {
+  std::vector<std::string> screens[2];
+  for (int synced = 0; synced < 2; ++synced) {
+    PtyTerminal t;
+    t.answerSync = true;
+    t.quiet = true;
+    t.start(KOMBALT_EXE, "--batch", synced ? "--sync" : nullptr);
+    const int status = t.finish(120000);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    for (int r = 0; r < 24; ++r) screens[synced].push_back(t.row(r));
+    std::string rest = t.output.substr(t.output.find("\r \r") + 3);
+    if (!synced) {
+      EXPECT_EQ(rest.find("\x1b[?2026h"), std::string::npos);
+      continue;
+    }
+    // Take out every wrapped update and every status request: the restore sequence is left.
+    size_t wrapped = 0;
+    std::string outside;
+    for (size_t at = 0; at < rest.size();) {
+      if (rest.compare(at, 8, "\x1b[?2026h") == 0) {
+        const size_t end = rest.find("\x1b[?2026l", at);
+        ASSERT_NE(end, std::string::npos) << "an update not closed";
+        at = end + 8;
+        ++wrapped;
+      } else if (rest.compare(at, 4, "\x1b[5n") == 0) {
+        at += 4;
+      } else {
+        outside += rest[at++];
+      }
+    }
+    rest = outside;
+    EXPECT_GT(wrapped, 10000u);
+    EXPECT_TRUE(rest.starts_with("\x1b[0m\x1b[?69l"))
+        << ::testing::PrintToString(rest.substr(0, 80));
+    EXPECT_LT(rest.size(), 40u) << "output outside the wrapped updates";
+  }
+  // The two final screens agree but for the figures (rows 7 to 9 and 17 to 19).
+  for (int r : {0, 1, 2, 3, 4, 5, 6, 10, 11, 12, 13, 14, 15, 16})
+    EXPECT_EQ(screens[0][size_t(r)], screens[1][size_t(r)]) << "row " << r;
 }
 
 TEST(RefusedSession, ShowsTheGateAndLeavesNoModeSet) {

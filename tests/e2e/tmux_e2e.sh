@@ -2,9 +2,9 @@
 # End-to-end checks in a real terminal: tmux runs the program in a pane of a given size,
 # send-keys types, capture-pane reads the screen, and the pane's termios and modes are compared
 # before and after every way out.
-# Usage: tmux_e2e.sh SCENARIO KOMBALT TERMINAL_CHECK
+# Usage: tmux_e2e.sh SCENARIO KOMBALT TERMINAL_CHECK JSON_CHECK
 set -u
-scenario=$1 kombalt=$2 check=$3
+scenario=$1 kombalt=$2 check=$3 json_check=${4:-}
 work=$(mktemp -d)
 sock="kombalt-e2e-$$"
 export TERM=xterm-256color
@@ -30,13 +30,13 @@ start() {
   local w=$1 h=$2
   shift 2
   t kill-server 2>/dev/null
-  rm -f "$work"/{pid,status,before,after,stopped,go,while-stopped}
+  rm -f "$work"/{pid,status,before,after,stopped,go,while-stopped,stdout,stderr}
   cat > "$work/run.sh" <<SCRIPT
 set -m
 cd "$work"
 trap "" INT QUIT
 stty -g > "$work/before"
-sh -c 'echo \$\$ > "$work/pid"; exec "\$@"' sh "\$@"
+sh -c 'echo \$\$ > "$work/pid"; exec "\$@" > "$work/stdout" 2> "$work/stderr"' sh "\$@"
 s=\$?
 if [ \$s -eq 148 ] || [ \$s -eq 147 ]; then
   stty -g > "$work/while-stopped"
@@ -73,7 +73,7 @@ wait_screen() {  # TEXT [SECONDS]
 }
 
 finished() {  # EXPECTED_STATUS: the run ended so, and left the terminal as it found it
-  wait_file after 10 || fail "the program did not end"
+  wait_file after 180 || fail "the program did not end"
   local status
   status=$(cat "$work/status")
   [ "$status" = "$1" ] || fail "exit status $status, expected $1"
@@ -146,6 +146,35 @@ whole_run() {
 case "$scenario" in
   run80x25) whole_run 80 25 ;;
   run132x43) whole_run 132 43 ;;
+  batch)
+    # No key at all: the whole run, the final screen, one JSON line with both methods measured.
+    start 80 25 "$kombalt" --batch --json out.jsonl
+    finished 0
+    screen | sed -n 15p | grep -qF "端末の測定、ありがとうございました" || fail "no final screen"
+    screen | sed -n 18p | grep -qF "full-screen scroll" || fail "no per-test line on row 17"
+    "$json_check" "$work/out.jsonl" 1 || fail "out.jsonl: $(cat "$work/out.jsonl")"
+    grep -qF "kombalt: side-by-side scroll" "$work/stderr" || fail "no summary on stderr"
+    ;;
+  batchstdout)
+    start 80 25 "$kombalt" --batch --repeat 3 --json -
+    finished 0
+    "$json_check" "$work/stdout" 1 3 || fail "stdout: $(cat "$work/stdout")"
+    ;;
+  batchtwice)
+    for run in 1 2; do
+      start 80 25 "$kombalt" --batch --json out.jsonl
+      finished 0
+    done
+    "$json_check" "$work/out.jsonl" 2 || fail "out.jsonl: $(cat "$work/out.jsonl")"
+    ;;
+  syncmissing)
+    # tmux does not report synchronized output: said on stderr, the run goes on unchanged.
+    start 80 25 "$kombalt" --batch --sync --json out.jsonl
+    finished 0
+    grep -qF -- "--sync: this terminal has no synchronized output" "$work/stderr" || fail "stderr: $(cat "$work/stderr")"
+    grep -qF '"sync":{"requested":true,"used":false}' "$work/out.jsonl" || fail "the JSON does not say so"
+    "$json_check" "$work/out.jsonl" 1 || fail "out.jsonl"
+    ;;
   bios) whole_run 80 25 /BIOS ;;
   vram) whole_run 80 25 /VRAM ;;
   report80x25 | report100x37)
@@ -182,7 +211,7 @@ case "$scenario" in
     finished 255
     screen | sed -n 1p | grep -qF "KOMBALT can't run without video-mode 03h/70h/71h/73h." || fail "first line"
     screen | sed -n 2p | grep -qF "Video mode now=07h" || fail "second line"
-    screen | grep -qF "kombalt: terminal is 60x20, needs at least 80x24" || fail "size line"
+    grep -qF "kombalt: terminal is 60x20, needs at least 80x24" "$work/stderr" || fail "size line"
     ;;
   pass)
     start 80 25 "$kombalt"
@@ -310,6 +339,16 @@ case "$scenario" in
     "$kombalt" --help < /dev/null > "$work/help" || fail "--help failed"
     grep -qF "/BIOS" "$work/help" || fail "--help does not name /BIOS"
     "$kombalt" /? < /dev/null | grep -qF "Usage: kombalt" || fail "/? gives no usage"
+    # A bad option is refused before the terminal is touched: status 2 even with no terminal.
+    for bad in "--repeat 0" "--repeat x" "--json" "--fast" "--batch=1"; do
+      # shellcheck disable=SC2086
+      setsid -w "$kombalt" $bad < /dev/null > "$work/out" 2> "$work/err"
+      status=$?
+      [ "$status" = 2 ] || fail "$bad: status $status"
+      [ "$(head -1 "$work/err" | grep -c '^kombalt: ')" = 1 ] || fail "$bad: $(head -1 "$work/err")"
+      grep -qF "Usage: kombalt" "$work/err" || fail "$bad: no usage"
+      [ -s "$work/out" ] && fail "$bad: wrote to standard output"
+    done
     [ "$("$kombalt" --version | head -1)" = "kombalt $KOMBALT_VERSION" ] || fail "--version"
     ;;
   *) fail "unknown scenario" ;;

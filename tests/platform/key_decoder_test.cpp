@@ -150,11 +150,11 @@ TEST(KeyDecoder, TerminalSequencesGiveTheirKeystrokes) {
 
 TEST(KeyDecoder, RepliesNeverBecomeKeys) {
   std::vector<InputEvent> replies;
-  const Keys keys = decode(
-      {"\x1b[0n", "\x1b[12;3R", "\x1b[?69;2$y", "\x1b[?62;22c", "\x1b[>1;10;0c", "\x1b[?1;2c", "a"},
-      &replies);
+  const Keys keys = decode({"\x1b[0n", "\x1b[12;3R", "\x1b[?69;2$y", "\x1b[?62;22c",
+                            "\x1b[>1;10;0c", "\x1b[?1;2c", "\x1bP>|xterm(390)\x1b\\", "a"},
+                           &replies);
   EXPECT_EQ(keys, Keys{chr('a')});
-  ASSERT_EQ(replies.size(), 5u);
+  ASSERT_EQ(replies.size(), 7u);
   EXPECT_EQ(replies[0].kind, InputEvent::StatusOk);
   EXPECT_EQ(replies[1].kind, InputEvent::CursorReport);
   EXPECT_EQ(replies[1].a, 12);
@@ -163,7 +163,16 @@ TEST(KeyDecoder, RepliesNeverBecomeKeys) {
   EXPECT_EQ(replies[2].a, 69);
   EXPECT_EQ(replies[2].b, 2);
   EXPECT_EQ(replies[3].kind, InputEvent::DeviceAttributes);
-  EXPECT_EQ(replies[4].kind, InputEvent::DeviceAttributes);
+  EXPECT_EQ(replies[4].kind, InputEvent::SecondaryAttributes);
+  EXPECT_EQ(replies[4].text, "1;10;0");
+  EXPECT_EQ(replies[5].kind, InputEvent::DeviceAttributes);
+  EXPECT_EQ(replies[6].kind, InputEvent::TerminalVersion);
+  EXPECT_EQ(replies[6].text, "xterm(390)");
+  // The second version string ended with BEL and held a control byte, which is left out.
+  std::vector<InputEvent> more;
+  decode({"\x1bP>|bad\x01name\x07"}, &more);
+  ASSERT_EQ(more.size(), 1u);
+  EXPECT_EQ(more[0].text, "badname");
 }
 
 TEST(KeyDecoder, EscapeWaitsBeforeItBecomesAKey) {

@@ -35,6 +35,10 @@ const char* eventName(InputEvent::Kind k) {
       return "DeviceAttributes";
     case InputEvent::ModeReport:
       return "ModeReport";
+    case InputEvent::SecondaryAttributes:
+      return "SecondaryAttributes";
+    case InputEvent::TerminalVersion:
+      return "TerminalVersion";
   }
   return "?";
 }
@@ -54,6 +58,7 @@ void PrintTo(const InputEvent& e, std::ostream* os) {
   } else if (e.kind == InputEvent::CursorReport || e.kind == InputEvent::ModeReport) {
     *os << " (" << e.a << ", " << e.b << ")";
   }
+  if (!e.text.empty()) *os << " \"" << e.text << "\"";
 }
 
 void PrintTo(const DisplayRequest& r, std::ostream* os) {

@@ -44,6 +44,29 @@ std::string shownText(const TestMachine& t, int row, int col, int count) {
   return out;
 }
 
+void KeysWhenShown::pump(platform::KeyBuffer& buffer, uint32_t) {
+  if (script_.empty() || buffer.size() > 0) return;
+  if (script_.front().first.empty()) {  // right after the one before
+    buffer.push(script_.front().second);
+    script_.erase(script_.begin());
+    return;
+  }
+  // Only a screen that changed since the last look can show the text.
+  if (t_.display->log.size() == seen_) return;
+  seen_ = t_.display->log.size();
+  for (int r = 0; r < t_.m.rows; ++r)
+    if (shownText(t_, r, 0, t_.m.columns).find(script_.front().first) != std::string::npos) {
+      buffer.push(script_.front().second);
+      script_.erase(script_.begin());
+      return;
+    }
+}
+
+uint32_t StampClock::ticksSinceMidnight() {
+  if (++reads_ % 2000 == 0) ++ticks_;
+  return ticks_;
+}
+
 platform::MachineConfig sized(int rows, int columns) {
   platform::MachineConfig c;
   c.rows = rows;

@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/machine.h"
 #include "platform/memory_display.h"
@@ -32,6 +34,33 @@ struct TestMachine {
 };
 
 platform::MachineConfig sized(int rows, int columns);
+
+// Keys for a whole run: each is handed out once the screen shows its text somewhere (a key with
+// no text right after the one before).
+class KeysWhenShown final : public platform::KeySource {
+ public:
+  explicit KeysWhenShown(const TestMachine& t) : t_(t) {}
+  void add(const std::string& text, platform::KeyStroke key) { script_.push_back({text, key}); }
+  void pump(platform::KeyBuffer& buffer, uint32_t) override;
+
+ private:
+  const TestMachine& t_;
+  std::vector<std::pair<std::string, platform::KeyStroke>> script_;
+  size_t seen_ = 0;
+};
+
+// Ticks that run on as the program reads them (about 2,000 readings a tick), and a microsecond
+// clock that moves 1 ms at every reading: every timed part lasts exactly 1 ms.
+class StampClock final : public platform::Clock {
+ public:
+  uint32_t ticksSinceMidnight() override;
+  uint64_t monotonicMicros() override { return micros += 1000; }
+  platform::DateTime now() override { return {2026, 12, 20, 9, 5, 0, 0}; }
+  uint64_t micros = 0;
+
+ private:
+  uint32_t ticks_ = 1000, reads_ = 0;
+};
 
 // The Shift-JIS (CP932) bytes of a UTF-8 text, so tests can be written in readable Japanese.
 std::string sjis(const std::string& utf8);

@@ -1,0 +1,133 @@
+#include "control/options.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace kombalt {
+
+const char* const kUsage =
+    "Usage: kombalt [OPTION]... [/BIOS | /VRAM]\n"
+    "\n"
+    "Measures how fast this terminal puts up and scrolls screens of Japanese (Shift-JIS)\n"
+    "editor text, by two methods: DIRECT (write the text VRAM, then redraw the changed\n"
+    "cells) and BIOS (the terminal scrolls, one row is redrawn).\n"
+    "\n"
+    "The method argument (case-blind; the first argument that is no option counts):\n"
+    "  /BIOS            measure the BIOS method only\n"
+    "  /VRAM            measure the DIRECT method only\n"
+    "  (anything else)  measure both\n"
+    "\n"
+    "Options:\n"
+    "  --batch          run with no key needed: YES at the prompt, no pauses, no wait at\n"
+    "                   the results; a report only with --comment; a key still aborts\n"
+    "  --comment TEXT   the report's comment (UTF-8); with --batch the report is written\n"
+    "                   with it, otherwise the comment box starts with it\n"
+    "  --repeat N       run each timed part N times (1 to 100) after one warm-up run and\n"
+    "                   take the median\n"
+    "  --json FILE      append the run's figures to FILE as one JSON line (- for standard\n"
+    "                   output), once the terminal is restored\n"
+    "  --sync           wrap each screen update in synchronized output where the terminal\n"
+    "                   has it (mode 2026)\n"
+    "  -h, --help, /?   show this help\n"
+    "  --version        show the version and the test text it reads\n"
+    "  --               end of the options\n"
+    "\n"
+    "Keys: Left/Right and Enter answer the opening prompt, Escape declines it; any key\n"
+    "while the menu animates stops the run; F at the results writes a report.\n"
+    "\n"
+    "Files: KOMBALT.$$$ beside the executable (the test text, read);\n"
+    "       KOMBALT.RES in the current directory (the report, appended).\n"
+    "\n"
+    "Exit status: 0 a finished run or an abort; 255 an unsupported video mode or a\n"
+    "terminal smaller than 80x24; 1 no terminal, the test text missing, unreadable or\n"
+    "empty, the terminal gone, or the JSON file not written; 2 a command-line error.\n";
+
+namespace {
+
+struct Known {
+  const char* name;
+  bool takesValue;
+};
+constexpr Known kOptions[] = {{"help", false}, {"version", false}, {"batch", false},
+                              {"sync", false}, {"comment", true},  {"repeat", true},
+                              {"json", true}};
+
+const Known* findOption(const std::string& name) {
+  for (const Known& k : kOptions)
+    if (name == k.name) return &k;
+  return nullptr;
+}
+
+bool parseRepeat(const std::string& value, int& repeat) {
+  if (value.empty() || value.size() > 3 ||
+      value.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  repeat = atoi(value.c_str());
+  return repeat >= 1 && repeat <= 100;
+}
+
+// Applies one option; false with `error` set when its value is bad.
+bool apply(Options& o, const std::string& name, const std::string& value, std::string& error) {
+  if (name == "help") o.help = true;
+  if (name == "version") o.version = true;
+  if (name == "batch") o.batch = true;
+  if (name == "sync") o.sync = true;
+  if (name == "comment") o.hasComment = true, o.comment = value;
+  if (name == "json") {
+    if (value.empty()) return error = "--json needs a file name (or - for standard output)", false;
+    o.hasJson = true, o.json = value;
+  }
+  if (name == "repeat" && !parseRepeat(value, o.repeat))
+    return error = "--repeat takes a number from 1 to 100, not '" + value + "'", false;
+  return true;
+}
+
+}  // namespace
+
+ParsedOptions parseOptions(int argc, const char* const* argv) {
+  ParsedOptions p;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (optionsEnded || arg.rfind("--", 0) != 0) {
+      p.options.arguments.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const size_t equals = arg.find('=');
+    const std::string name =
+        arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    const Known* known = findOption(name);
+    if (!known) return {false, "unknown option --" + name, {}};
+    std::string value;
+    if (equals != std::string::npos) {
+      if (!known->takesValue) return {false, "--" + name + " takes no value", {}};
+      value = arg.substr(equals + 1);
+    } else if (known->takesValue) {
+      if (i + 1 >= argc) return {false, "--" + name + " needs a value", {}};
+      value = argv[++i];
+    }
+    if (!apply(p.options, name, value, p.error)) return {false, p.error, {}};
+  }
+  const std::vector<std::string>& a = p.options.arguments;
+  if (!a.empty() && (a[0] == "-h" || a[0] == "/?")) p.options.help = true;
+  return p;
+}
+
+std::string cutLikeTheEditor(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size() && out.size() < 40;) {
+    const auto b = uint8_t(s[i]);
+    if (b < 0x20 || b == 0x7F) break;
+    const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    const size_t n = lead && i + 1 < s.size() ? 2 : 1;
+    out.append(s, i, n);
+    i += n;
+  }
+  return out;
+}
+
+}  // namespace kombalt

@@ -1,0 +1,34 @@
+// The command line: long options anywhere (--name VALUE or --name=VALUE, "--" ends them) and the
+// method argument, the first argument that is no option, exactly as the original program read it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kombalt {
+
+struct Options {
+  bool help = false, version = false;
+  bool batch = false, sync = false;
+  bool hasComment = false;
+  std::string comment;  // UTF-8, as given
+  int repeat = 1;
+  bool hasJson = false;
+  std::string json;                    // a file name, or "-" for standard output
+  std::vector<std::string> arguments;  // the arguments that are no options, in order
+};
+
+struct ParsedOptions {
+  bool ok = true;
+  std::string error;  // one line naming the option or value at fault
+  Options options;
+};
+
+ParsedOptions parseOptions(int argc, const char* const* argv);
+extern const char* const kUsage;
+
+// A comment cut as the line editor would leave it: characters while it is under 40 bytes (so a
+// double-byte character at the 40th byte makes 41), up to the first control byte.
+std::string cutLikeTheEditor(const std::string& shiftJis);
+
+}  // namespace kombalt

@@ -1,0 +1,127 @@
+#include "control/results_json.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <nlohmann/json.hpp>
+
+#include "bench/timed_part.h"
+
+namespace kombalt {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kPartNames[kParts] = {"paging", "full_scroll", "stacked_scroll",
+                                            "side_by_side_scroll"};
+
+uint64_t perSecond(uint64_t count, uint64_t micros) {
+  return micros ? count * 1000000 / micros : 0;
+}
+
+// ISO 8601 with the local offset, from the run's DOS date and time.
+std::string isoDate(const BenchRun& run) {
+  tm local{};
+  local.tm_year = run.runDate.year - 1900;
+  local.tm_mon = run.runDate.month - 1;
+  local.tm_mday = run.runDate.day;
+  local.tm_hour = run.runTime.hour;
+  local.tm_min = run.runTime.minute;
+  local.tm_sec = run.runTime.second;
+  local.tm_isdst = -1;
+  mktime(&local);
+  char text[40];
+  strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+  std::string s = text;
+  if (s.size() > 5) s.insert(s.size() - 2, ":");  // +0100 -> +01:00
+  return s;
+}
+
+json partJson(const BenchRun& run, Part part, Method m) {
+  const PartFigures& f = run.parts[part][m];
+  if (f.samples == 0) return nullptr;  // the method did not run
+  const uint64_t* s = f.micros;
+  const uint64_t median = medianMicros(s, f.samples);
+  json j;
+  j["lines"] = f.lines;
+  if (part == PagingPart) j["characters"] = f.chars;
+  j["samples_us"] = std::vector<uint64_t>(s, s + f.samples);
+  j["median_us"] = median;
+  j["min_us"] = *std::min_element(s, s + f.samples);
+  j["max_us"] = *std::max_element(s, s + f.samples);
+  j["stddev_us"] = standardDeviation(s, f.samples);
+  j["bytes"] = f.bytes;
+  j["bytes_per_run"] = f.bytes / uint64_t(f.samples);
+  j["lines_per_second"] = perSecond(f.lines, median);
+  if (part == PagingPart) j["characters_per_second"] = perSecond(f.chars, median);
+  return j;
+}
+
+json terminalJson(const TerminalReport& t) {
+  json j;
+  j["rows"] = t.rows;
+  j["columns"] = t.columns;
+  j["term"] = t.term;
+  j["term_program"] = t.termProgram.empty() ? json(nullptr) : json(t.termProgram);
+  j["version"] = t.version.empty() ? json(nullptr) : json(t.version);
+  j["secondary_attributes"] =
+      t.secondaryAttributes.empty() ? json(nullptr) : json(t.secondaryAttributes);
+  j["left_right_margins"] = t.leftRightMargins;
+  j["wide_ambiguous"] = t.wideAmbiguous;
+  j["synchronized_output"] = t.synchronizedOutput;
+  return j;
+}
+
+}  // namespace
+
+double standardDeviation(const uint64_t* micros, int n) {
+  if (n <= 1) return 0.0;
+  double mean = 0;
+  for (int i = 0; i < n; ++i) mean += double(micros[i]);
+  mean /= n;
+  double sum = 0;
+  for (int i = 0; i < n; ++i) sum += (double(micros[i]) - mean) * (double(micros[i]) - mean);
+  return std::sqrt(sum / n);
+}
+
+std::string resultsJson(const RunFigures& f, const JsonContext& c) {
+  json j;
+  j["program"] = "kombalt";
+  j["version"] = c.version;
+  j["date"] = isoDate(f.run);
+  j["terminal"] = terminalJson(f.terminal);
+  char mode[8];
+  snprintf(mode, sizeof mode, "%02Xh", unsigned(f.videoMode));
+  j["video_mode"] = mode;
+  j["methods"] = c.methods;
+  j["repeat"] = repeatCount;
+  j["sync"] = {{"requested", c.syncRequested}, {"used", f.terminal.synchronizedUsed}};
+  j["stamps_at_terminal_answer"] = f.terminal.stampsAnswered;
+  for (int p = 0; p < kParts; ++p)
+    j["parts"][kPartNames[p]] = {{"direct", partJson(f.run, Part(p), Direct)},
+                                 {"bios", partJson(f.run, Part(p), Bios)}};
+  for (Method m : {Direct, Bios})
+    j["result"][m == Direct ? "direct" : "bios"] = {{"characters_per_second", f.result.charRate[m]},
+                                                    {"lines_per_second", f.result.lineRate[m]},
+                                                    {"points", f.result.points[m]}};
+  return j.dump();
+}
+
+bool appendJsonLine(const std::string& path, const std::string& line, std::string& error) {
+  const bool toStdout = path == "-";
+  FILE* f = toStdout ? stdout : fopen(path.c_str(), "ab");
+  if (!f) {
+    error = path + ": " + strerror(errno);
+    return false;
+  }
+  bool ok = fwrite(line.data(), 1, line.size(), f) == line.size() && fputc('\n', f) != EOF &&
+            fflush(f) == 0;
+  int reason = ok ? 0 : errno;
+  if (!toStdout && fclose(f) != 0 && ok) ok = false, reason = errno;
+  if (!ok) error = path + ": " + strerror(reason ? reason : EIO);
+  return ok;
+}
+
+}  // namespace kombalt

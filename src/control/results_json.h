@@ -1,0 +1,27 @@
+// The run's figures as one JSON object (a JSON Lines record), for scripts and for comparing
+// terminals: the program, the date, what the terminal said of itself, and for every timed part
+// and method the samples, their median, spread and rates, beside the result box's rates.
+#pragma once
+
+#include <string>
+
+#include "bench/driver.h"
+
+namespace kombalt {
+
+struct JsonContext {
+  std::string version;  // the program's
+  std::string methods;  // "both", "direct" or "bios"
+  bool syncRequested = false;
+};
+
+// One line, without its line feed.
+std::string resultsJson(const RunFigures& figures, const JsonContext& context);
+
+// Appends the line to `path` ("-": standard output); false with the reason in `error`.
+bool appendJsonLine(const std::string& path, const std::string& line, std::string& error);
+
+// The population standard deviation of n samples, in microseconds.
+double standardDeviation(const uint64_t* micros, int n);
+
+}  // namespace kombalt

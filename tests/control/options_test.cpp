@@ -1,0 +1,127 @@
+#include "control/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bench/timed_part.h"
+#include "support/test_machine.h"
+
+namespace kombalt {
+namespace {
+
+struct OptionCase {
+  const char* name;
+  std::vector<const char*> args;
+  bool ok;
+  std::string error;
+  Options expected;
+};
+
+ParsedOptions parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "kombalt");
+  return parseOptions(int(args.size()), args.data());
+}
+
+Options with(void (*set)(Options&)) {
+  Options o;
+  set(o);
+  return o;
+}
+
+TEST(Options, LongOptionsAnywhereAndTheMethodArgument) {
+  const OptionCase cases[] = {
+      {"none", {}, true, "", {}},
+      {"batch", {"--batch"}, true, "", with([](Options& o) { o.batch = true; })},
+      {"sync", {"--sync"}, true, "", with([](Options& o) { o.sync = true; })},
+      {"repeat", {"--repeat", "3"}, true, "", with([](Options& o) { o.repeat = 3; })},
+      {"repeat=", {"--repeat=100"}, true, "", with([](Options& o) { o.repeat = 100; })},
+      {"json", {"--json", "out.jsonl"}, true, "", with([](Options& o) {
+         o.hasJson = true, o.json = "out.jsonl";
+       })},
+      {"json -", {"--json=-"}, true, "", with([](Options& o) { o.hasJson = true, o.json = "-"; })},
+      {"comment", {"--comment", "端末 100%"}, true, "", with([](Options& o) {
+         o.hasComment = true, o.comment = "端末 100%";
+       })},
+      {"all around /BIOS",
+       {"--batch", "/BIOS", "--repeat", "2", "--json=x", "/VRAM"},
+       true,
+       "",
+       with([](Options& o) {
+         o.batch = true, o.repeat = 2, o.hasJson = true, o.json = "x";
+         o.arguments = {"/BIOS", "/VRAM"};
+       })},
+      {"-- ends them", {"--", "--batch"}, true, "", with([](Options& o) {
+         o.arguments = {"--batch"};
+       })},
+      {"one dash is no option", {"-BIOS"}, true, "", with([](Options& o) {
+         o.arguments = {"-BIOS"};
+       })},
+      {"help", {"--help"}, true, "", with([](Options& o) { o.help = true; })},
+      {"-h", {"-h"}, true, "", with([](Options& o) { o.help = true, o.arguments = {"-h"}; })},
+      {"/?", {"/?"}, true, "", with([](Options& o) { o.help = true, o.arguments = {"/?"}; })},
+      {"version", {"--version"}, true, "", with([](Options& o) { o.version = true; })},
+      {"repeat 0", {"--repeat", "0"}, false, "--repeat takes a number from 1 to 100, not '0'", {}},
+      {"repeat x", {"--repeat", "x"}, false, "--repeat takes a number from 1 to 100, not 'x'", {}},
+      {"repeat 101",
+       {"--repeat=101"},
+       false,
+       "--repeat takes a number from 1 to 100, not '101'",
+       {}},
+      {"json without a file", {"--json"}, false, "--json needs a value", {}},
+      {"json empty", {"--json="}, false, "--json needs a file name (or - for standard output)", {}},
+      {"unknown", {"--fast"}, false, "unknown option --fast", {}},
+      {"a value for a flag", {"--batch=yes"}, false, "--batch takes no value", {}},
+  };
+  for (const OptionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ParsedOptions p = parse(c.args);
+    EXPECT_EQ(p.ok, c.ok);
+    EXPECT_EQ(p.error, c.error);
+    if (!c.ok) continue;
+    const Options& o = p.options;
+    const Options& e = c.expected;
+    EXPECT_EQ(o.batch, e.batch);
+    EXPECT_EQ(o.sync, e.sync);
+    EXPECT_EQ(o.repeat, e.repeat);
+    EXPECT_EQ(o.hasJson, e.hasJson);
+    EXPECT_EQ(o.json, e.json);
+    EXPECT_EQ(o.hasComment, e.hasComment);
+    EXPECT_EQ(o.comment, e.comment);
+    EXPECT_EQ(o.help, e.help);
+    EXPECT_EQ(o.version, e.version);
+    EXPECT_EQ(o.arguments, e.arguments);
+  }
+}
+
+TEST(Options, TheUsageNamesEveryOption) {
+  for (const char* name : {"--batch", "--comment", "--repeat", "--json", "--sync", "--help",
+                           "--version", "/BIOS", "/VRAM", "Exit status"})
+    EXPECT_NE(std::string(kUsage).find(name), std::string::npos) << name;
+}
+
+TEST(Options, ACommentIsCutAsTheLineEditorWould) {
+  using testing::sjis;
+  EXPECT_EQ(cutLikeTheEditor(std::string(45, 'a')), std::string(40, 'a'));
+  EXPECT_EQ(cutLikeTheEditor(std::string(39, 'a') + sjis("漢字")),
+            std::string(39, 'a') + sjis("漢"))
+      << "a double-byte character at the 40th byte makes 41";
+  EXPECT_EQ(cutLikeTheEditor(std::string(40, 'a') + sjis("漢")), std::string(40, 'a'));
+  EXPECT_EQ(cutLikeTheEditor("line one\nline two"), "line one");
+  EXPECT_EQ(cutLikeTheEditor("100% %s"), "100% %s");
+}
+
+TEST(Median, OfOneTwoThreeAndAHundredSamples) {
+  const uint64_t one[] = {7}, two[] = {10, 3}, three[] = {9, 1, 5};
+  EXPECT_EQ(medianMicros(one, 1), 7u);
+  EXPECT_EQ(medianMicros(two, 2), 6u) << "the mean of the two middle ones, truncated";
+  EXPECT_EQ(medianMicros(three, 3), 5u);
+  uint64_t hundred[100];
+  for (int i = 0; i < 100; ++i) hundred[i] = uint64_t((i * 37) % 100) * 10;  // 0 to 990, shuffled
+  EXPECT_EQ(medianMicros(hundred, 100), 495u);
+  EXPECT_EQ(medianMicros(hundred, 0), 0u);
+}
+
+}  // namespace
+}  // namespace kombalt

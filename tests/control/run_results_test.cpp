@@ -1,0 +1,151 @@
+// Whole runs on the memory platform with a clock whose stamps are 1 ms apart: what the JSON
+// carries, --repeat, and --comment against a comment typed at the box.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "bench/corpus.h"
+#include "bench/driver.h"
+#include "bench/paging_test.h"
+#include "bench/report.h"
+#include "bench/run_settings.h"
+#include "control/options.h"
+#include "control/program.h"
+#include "control/results_json.h"
+#include "screen/shift_jis.h"
+#include "support/test_machine.h"
+
+namespace kombalt {
+namespace {
+
+using testing::sized;
+using testing::sjis;
+using testing::TestMachine;
+
+class Run : public ::testing::Test {
+ protected:
+  TestMachine t{sized(25, 80)};
+  testing::StampClock clock;
+  testing::KeysWhenShown keys{t};
+  void SetUp() override {
+    t.m.clock = &clock;
+    t.m.keySource = &keys;
+    batchRun = false, repeatCount = 1, presetComment = false, commentText.clear();
+    runFigures = RunFigures{};
+  }
+  void TearDown() override { batchRun = false, repeatCount = 1, presetComment = false; }
+  int run(std::string method = "") {
+    char name[] = "kombalt";
+    char* argv[] = {name, method.data(), nullptr};
+    return programMain(method.empty() ? 1 : 2, argv);
+  }
+  nlohmann::json json() const {
+    return nlohmann::json::parse(resultsJson(runFigures, {"1.2.0", "both", false}));
+  }
+};
+
+// Paging on 80 x 25: the characters of the ten screens' 23 lines, sixty times.
+uint64_t pagingCharacters() {
+  TestCorpus c{};
+  buildCorpus(c, 80, dataFilePath);
+  uint64_t perPass = 0;
+  for (int k = 0; k < screensPerPass(24); ++k)
+    for (int r = 1; r < 24; ++r) perPass += strlen(c.fullLine[k * 24 + r - 1]);
+  releaseCorpus(c);
+  return 60 * perPass;
+}
+
+TEST_F(Run, TheJsonOfABatchRunCarriesTheExactCounts) {
+  batchRun = true;
+  ASSERT_EQ(run(), 0);
+  ASSERT_TRUE(runFigures.finished);
+  const nlohmann::json j = json();
+  EXPECT_EQ(j["program"], "kombalt");
+  EXPECT_EQ(j["video_mode"], "03h");
+  EXPECT_EQ(j["repeat"], 1);
+  const struct {
+    const char* part;
+    uint32_t lines;
+  } parts[] = {{"paging", 13800},
+               {"full_scroll", 465},
+               {"stacked_scroll", 1960},
+               {"side_by_side_scroll", 1864}};
+  for (const auto& p : parts) {
+    for (const char* m : {"direct", "bios"}) {
+      SCOPED_TRACE(std::string(p.part) + " " + m);
+      const nlohmann::json& f = j["parts"][p.part][m];
+      EXPECT_EQ(f["lines"], p.lines);
+      EXPECT_EQ(f["samples_us"], nlohmann::json::array({1000}));
+      EXPECT_EQ(f["median_us"], 1000);
+      EXPECT_EQ(f["lines_per_second"], uint64_t(p.lines) * 1000);
+    }
+  }
+  const uint64_t chars = pagingCharacters();
+  EXPECT_EQ(j["parts"]["paging"]["direct"]["characters"], chars);
+  EXPECT_EQ(j["parts"]["paging"]["bios"]["characters_per_second"], chars * 1000);
+  // The box's line rate: the three scroll tests' lines over their three medians.
+  EXPECT_EQ(j["result"]["direct"]["lines_per_second"], (465 + 1960 + 1864) * 1000000ull / 3000);
+  EXPECT_EQ(j["result"]["bios"]["characters_per_second"], chars * 1000);
+  EXPECT_EQ(j["stamps_at_terminal_answer"], true);
+  // In batch mode the final screen lists the scroll tests on rows 17 to 19.
+  EXPECT_EQ(testing::shownText(t, 17, 0, 18), "full-screen scroll");
+  EXPECT_EQ(testing::shownText(t, 19, 0, 19), "side-by-side scroll");
+  EXPECT_EQ(t.m.cursorRow, 20);
+}
+
+TEST_F(Run, RepeatsRunEachPartAfterAWarmUpAndTakeTheMedian) {
+  batchRun = true;
+  repeatCount = 3;
+  ASSERT_EQ(run("/bios"), 0);
+  const nlohmann::json j = json();
+  EXPECT_EQ(j["repeat"], 3);
+  EXPECT_EQ(j["parts"]["stacked_scroll"]["bios"]["samples_us"],
+            nlohmann::json::array({1000, 1000, 1000}));
+  EXPECT_EQ(j["parts"]["stacked_scroll"]["bios"]["lines"], 1960) << "the count of one repetition";
+  EXPECT_TRUE(j["parts"]["paging"]["direct"].is_null()) << "a method that did not run";
+}
+
+// --comment in batch mode writes the report an interactive run writes with the same comment.
+TEST_F(Run, ACommentFromTheCommandLineGivesTheSameReport) {
+  const std::string utf8 = "端末テスト ＡＢＣ 100% done";
+  char dir[] = "/tmp/kombalt-comment-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  char cwd[4096];
+  const std::string previous = getcwd(cwd, sizeof cwd);
+  ASSERT_EQ(chdir(dir), 0);
+  auto report = [] {
+    std::ifstream in("KOMBALT.RES", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    unlink("KOMBALT.RES");
+    return text;
+  };
+  keys.add("OK? YES NO", {0x1C, 0x0D});
+  keys.add(sjis("その他のキーで終了"), {0x21, 'F'});
+  const std::string typed = sjis(utf8);
+  keys.add(sjis("コメント"), {0, uint8_t(typed[0])});
+  for (size_t i = 1; i < typed.size(); ++i) keys.add("", {0, uint8_t(typed[i])});
+  keys.add("", {0x1C, 0x0D});
+  ASSERT_EQ(run(), 0);
+  const std::string interactive = report();
+
+  TestMachine again(sized(25, 80));
+  testing::StampClock clock2;
+  again.m.clock = &clock2;
+  reportComment[0] = '\0';
+  batchRun = true;
+  presetComment = true;
+  commentText = cutLikeTheEditor(shiftJisFromUtf8(utf8));
+  ASSERT_EQ(run(), 0);
+  const std::string batch = report();
+  (void)!chdir(previous.c_str());
+  rmdir(dir);
+  EXPECT_NE(interactive.find(typed + "\r\n\n"), std::string::npos);
+  EXPECT_EQ(batch, interactive);
+}
+
+}  // namespace
+}  // namespace kombalt
