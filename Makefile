@@ -6,8 +6,10 @@ PERF_BUILD ?= build-perf
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS       ?=
 FUZZ_SECONDS ?= 60
+PREFIX     ?= /usr/local
+DESTDIR    ?=
 
-.PHONY: run build test perf fuzz format clean
+.PHONY: run build test perf fuzz format clean install uninstall package
 
 build:
 	@scripts/ensure-deps.sh run
@@ -22,6 +24,17 @@ test:
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKOMBALT_WERROR=ON -DKOMBALT_SANITIZE=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	scripts/uninstall.sh "$(DESTDIR)" "$(PREFIX)"
+
+# A Debian package of the Release build: build/kombalt_VERSION_ARCH.deb
+package: build
+	@scripts/ensure-deps.sh package
+	cd $(BUILD) && cpack -G DEB
 
 perf:
 	@scripts/ensure-deps.sh perf

@@ -1,32 +1,32 @@
 #!/usr/bin/env bash
-# Sets what tmux reaches with kombalt beside a lean byte stream of the same screens written to
-# the same tmux (kombalt_lean_stream). Usage: perf/tmux-compare.sh BUILD_DIR [RUNS]
+# Sets what tmux reaches with kombalt (an unattended run, its JSON) beside a lean byte stream of
+# the same screens written to the same tmux (kombalt_lean_stream): time and bytes of the Paging
+# DIRECT run and of the full-screen BIOS scroll, as a ratio. Usage: perf/tmux-compare.sh BUILD [RUNS]
 set -eu
-build=$1 runs=${2:-3}
+build=$(realpath "$1") runs=${2:-3}
 work=$(mktemp -d)
 sock="kombalt-perf-$$"
 t() { tmux -L "$sock" -f /dev/null "$@"; }
 trap 't kill-server 2>/dev/null; rm -rf "$work"' EXIT
 data="$build/src/KOMBALT.\$\$\$"
-
-screen() { t capture-pane -p -t p; }
-wait_for() {
-  for _ in $(seq 600); do screen | grep -qF -- "$1" && return 0; sleep 0.1; done
-  echo "never saw: $1" >&2; screen >&2; exit 1
+in_tmux() {  # COMMAND: runs it in a fresh 80 x 25 pane and waits for it to end
+  t kill-server 2>/dev/null || true
+  sleep 0.3
+  rm -f "$work/done"
+  t new-session -d -s p -x 80 -y 25 -c "$work" "$1; touch $work/done; sleep 600"
+  for _ in $(seq 1200); do [ -e "$work/done" ] && break; sleep 0.1; done
 }
-
 for run in $(seq "$runs"); do
-  t kill-server 2>/dev/null || true; sleep 0.3
-  t new-session -d -s p -x 80 -y 25 "$build/src/kombalt; sleep 600"
-  wait_for "OK? YES NO"
-  t send-keys -t p Enter
-  wait_for "その他のキーで終了"
-  chars=$(screen | grep -oE '[0-9]+字/秒' | sed 's|字/秒||' | head -2 | tr '\n' ' ')
-  lines=$(screen | grep -oE '[0-9]+行/秒' | sed 's|行/秒||' | head -2 | tr '\n' ' ')
-  t send-keys -t p x
-  echo "kombalt  run $run: chars/s DIRECT BIOS = $chars  lines/s DIRECT BIOS = $lines"
-  t kill-server 2>/dev/null || true; sleep 0.3
-  t new-session -d -s p -x 80 -y 25 "$build/perf/kombalt_lean_stream '$data' 2> $work/lean; sleep 600"
-  for _ in $(seq 600); do [ "$(wc -l < "$work/lean" 2>/dev/null || echo 0)" -ge 2 ] && break; sleep 0.1; done
-  sed "s/^/lean     run $run: /" "$work/lean"
+  rm -f "$work/k.jsonl"
+  in_tmux "$build/src/kombalt --batch --json k.jsonl 2> /dev/null"
+  in_tmux "$build/perf/kombalt_lean_stream '$data' 2> lean.txt"
+  jq -r --rawfile lean "$work/lean.txt" '
+    ($lean | split("\n") | map(select(length > 0) | [scan("[0-9.]+")])) as $l
+    | (.parts.paging.direct) as $p | (.parts.full_scroll.bios) as $s
+    | ($p.median_us / 1000) as $pk | ($l[0][2] | tonumber) as $pl
+    | ($s.median_us / 1000) as $sk | ($l[1][2] | tonumber) as $sl
+    | "Paging DIRECT, 600 screens:  kombalt \($pk) ms, \($p.bytes_per_run / 600 | floor) bytes a screen;"
+      + "  lean \($pl) ms, \($l[0][1]) bytes;  ratio \(($pk / $pl * 100 | round) / 100)",
+      "full scroll BIOS, 465 steps: kombalt \($sk) ms, \($s.bytes_per_run / 465 | floor) bytes a step;"
+      + "  lean \($sl) ms, \($l[1][1]) bytes;  ratio \(($sk / $sl * 100 | round) / 100)"' "$work/k.jsonl"
 done

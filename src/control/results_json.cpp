@@ -34,9 +34,8 @@ std::string isoDate(const BenchRun& run) {
   mktime(&local);
   char text[40];
   strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
-  std::string s = text;
-  if (s.size() > 5) s.insert(s.size() - 2, ":");  // +0100 -> +01:00
-  return s;
+  const std::string s = text;  // ...+0100, and ISO 8601 wants +01:00
+  return s.size() > 5 ? s.substr(0, s.size() - 2) + ":" + s.substr(s.size() - 2) : s;
 }
 
 json partJson(const BenchRun& run, Part part, Method m) {

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs the build into a DESTDIR and runs the installed program through its link on PATH:
+# --version names the installed test text as present, an unattended whole run in tmux reaches the
+# final screen, the manual page renders cleanly, and uninstall removes every file again.
+# Usage: install_test.sh SOURCE_DIR BUILD_DIR
+set -u
+src=$1 build=$2
+work=$(mktemp -d)
+sock="kombalt-install-$$"
+trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+dest="$work/dest" prefix=/usr/local
+DESTDIR="$dest" cmake --install "$build" --prefix "$prefix" > "$work/install.log" || fail "install: $(cat "$work/install.log")"
+root="$dest$prefix"
+[ -L "$root/bin/kombalt" ] || fail "no link $prefix/bin/kombalt"
+[ -x "$root/lib/kombalt/kombalt" ] || fail "no program in $prefix/lib/kombalt"
+[ -f "$root/lib/kombalt/KOMBALT.\$\$\$" ] || fail "no test text beside the program"
+[ -f "$root/share/man/man1/kombalt.1" ] || fail "no manual page"
+export PATH="$root/bin:$PATH"
+version=$(kombalt --version)
+grep -qxF "test text: $root/lib/kombalt/KOMBALT.\$\$\$ (present)" <<< "$version" || fail "--version: $version"
+warnings=$(groff -man -ww -z "$root/share/man/man1/kombalt.1" 2>&1)
+[ -z "$warnings" ] || fail "groff: $warnings"
+# The options of --help and of the manual page are the same list.
+help=$(kombalt --help | grep -oE -- '--[a-z]+' | sort -u)
+page=$(sed 's/\\-/-/g' "$root/share/man/man1/kombalt.1" | grep -oE -- '--[a-z]+' | sort -u)
+[ "$help" = "$page" ] || fail "--help and the manual page differ: $(diff <(echo "$help") <(echo "$page"))"
+# A whole unattended run from PATH, in another directory.
+mkdir "$work/run"
+tmux -L "$sock" -f /dev/null new-session -d -x 80 -y 25 -c "$work/run" \
+  "PATH='$PATH' kombalt --batch --json out.jsonl; echo \$? > status; sleep 600"
+for _ in $(seq 1800); do [ -s "$work/run/status" ] && break; sleep 0.1; done
+[ "$(cat "$work/run/status" 2>/dev/null)" = 0 ] || fail "the installed run ended with $(cat "$work/run/status" 2>/dev/null)"
+tmux -L "$sock" capture-pane -p | grep -qF "端末の測定、ありがとうございました" || fail "no final screen"
+[ "$(wc -l < "$work/run/out.jsonl")" = 1 ] || fail "no results"
+# A missing test text is named.
+mv "$root/lib/kombalt/KOMBALT.\$\$\$" "$work/aside"
+kombalt --version | grep -qF "(missing)" || fail "--version does not say the test text is missing"
+mv "$work/aside" "$root/lib/kombalt/KOMBALT.\$\$\$"
+"$src/scripts/uninstall.sh" "$dest" "$prefix" > /dev/null
+left=$(find "$dest" -type f -o -type l)
+[ -z "$left" ] || fail "left after uninstall: $left"
+echo "PASS: installed, run through the link, removed"
