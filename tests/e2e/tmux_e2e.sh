@@ -144,6 +144,7 @@ whole_run() {
 }
 
 case "$scenario" in
+  run80x24) whole_run 80 24 ;;
   run80x25) whole_run 80 25 ;;
   run132x43) whole_run 132 43 ;;
   batch)
@@ -166,6 +167,16 @@ case "$scenario" in
       finished 0
     done
     "$json_check" "$work/out.jsonl" 2 || fail "out.jsonl: $(cat "$work/out.jsonl")"
+    ;;
+  jsonfail)
+    # A results file that cannot be opened or written: said on stderr, status 1; the run on the
+    # screen is the same.
+    for file in /nonexistent/out.jsonl /dev/full; do
+      start 80 25 "$kombalt" --batch --json "$file"
+      finished 1
+      grep -qF "kombalt: the results could not be written: $file: " "$work/stderr" || fail "$file: $(cat "$work/stderr")"
+      screen | sed -n 15p | grep -qF "端末の測定、ありがとうございました" || fail "$file: no final screen"
+    done
     ;;
   syncmissing)
     # tmux does not report synchronized output: said on stderr, the run goes on unchanged.
