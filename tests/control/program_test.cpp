@@ -108,31 +108,17 @@ TEST(ModeGate, AcceptsTheFourModes) {
   }
 }
 
-// Notes the tick of every request, to time the abort menu.
-class TickLog final : public platform::Display {
- public:
-  explicit TickLog(platform::ManualClock& clock) : clock_(clock) {}
-  std::vector<std::pair<uint32_t, platform::DisplayRequest>> requests;
-  void showCells(const platform::Machine&, int first, int count, platform::Source why) override {
-    requests.push_back({clock_.ticks, {why, first, count}});
-  }
-  void scrollWindow(const platform::Machine&, const platform::ScrollWindow&) override {}
-  void paletteChanged(const platform::Machine&, int) override {}
-
- private:
-  platform::ManualClock& clock_;
-};
-
 class AbortScreen : public ::testing::Test {
  protected:
   TestMachine t{sized(25, 80)};
-  TickLog log{t.clock};
+  testing::TickRecorder log{t.clock};
   void SetUp() override {
     t.clock.microsPerRead = 25;
     t.clock.ticks = 500;
     setDacColor(getPaletteRegister(1), 0, 0, 0x16);  // the run's darker blue
     savedPalette = SavedPalette{1, 0, 0, 42};
     setAbortHandler(abortRun);
+    skipMenuPauses(false);
     t.m.displays.push_back(&log);
   }
   void expectAbortScreen() {
@@ -152,8 +138,8 @@ class AbortScreen : public ::testing::Test {
   }
   // Whether the abort menu was drawn: its frame's top row at (2, 2).
   bool menuDrawn() const {
-    for (const auto& [tick, r] : log.requests)
-      if (r.source == platform::Source::WriteString && r.first == 2 * 80 + 2) return true;
+    for (const testing::Stamp& s : log.stamps)
+      if (s.source == platform::Source::WriteString && s.first == 2 * 80 + 2) return true;
     return false;
   }
 };
@@ -170,10 +156,10 @@ TEST_F(AbortScreen, TheMenuStaysTwentyTicksBeforeTheScreenClears) {
   expectAbortScreen();
   EXPECT_TRUE(menuDrawn());
   uint32_t chosen = 0, cleared = 0;
-  for (const auto& [tick, r] : log.requests) {
-    if (r.source == platform::Source::Redraw && r.first == 3 * 80 + 3 && r.count == 22)
-      chosen = tick;
-    if (r.source == platform::Source::Redraw && r.first == 0 && r.count == 2000) cleared = tick;
+  for (const testing::Stamp& s : log.stamps) {
+    if (s.source == platform::Source::Redraw && s.first == 3 * 80 + 3 && s.count == 22)
+      chosen = s.tick;
+    if (s.source == platform::Source::Redraw && s.first == 0 && s.count == 2000) cleared = s.tick;
   }
   EXPECT_EQ(cleared - chosen, 20u);
 }
@@ -190,15 +176,16 @@ class WholeRun : public ::testing::Test {
  protected:
   TestMachine t{sized(25, 80)};
   testing::KeysWhenShown keys{t};
-  TickLog log{t.clock};
+  testing::TickRecorder log{t.clock};
   void SetUp() override {
     t.clock.microsPerRead = 25;
     t.m.keySource = &keys;
     t.m.displays.push_back(&log);
+    reportComment[0] = '\0';  // a process starts with it empty
   }
   bool menuShown() const {
-    for (const auto& [tick, r] : log.requests)
-      if (r.source == platform::Source::WriteString && r.first == 2 * 80 + 2) return true;
+    for (const testing::Stamp& s : log.stamps)
+      if (s.source == platform::Source::WriteString && s.first == 2 * 80 + 2) return true;
     return false;
   }
 };

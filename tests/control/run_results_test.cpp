@@ -18,6 +18,7 @@
 #include "control/results_json.h"
 #include "screen/shift_jis.h"
 #include "support/test_machine.h"
+#include "ui/menu.h"
 
 namespace kombalt {
 namespace {
@@ -36,8 +37,14 @@ class Run : public ::testing::Test {
     t.m.keySource = &keys;
     batchRun = false, repeatCount = 1, presetComment = false, commentText.clear();
     runFigures = RunFigures{};
+    reportComment[0] = '\0';  // a process starts with it empty
+    reportFailure.clear();
   }
-  void TearDown() override { batchRun = false, repeatCount = 1, presetComment = false; }
+  void TearDown() override {
+    batchRun = false, repeatCount = 1, presetComment = false;
+    skipMenuPauses(false);
+    methodSelection = MethodSelection::Both;
+  }
   int run(std::string method = "") {
     char name[] = "kombalt";
     char* argv[] = {name, method.data(), nullptr};

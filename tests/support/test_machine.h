@@ -35,6 +35,28 @@ struct TestMachine {
 
 platform::MachineConfig sized(int rows, int columns);
 
+// Notes the tick of every display request and the attribute of its first cell, to check timing.
+struct Stamp {
+  uint32_t tick;
+  int first, count;
+  platform::Source source;
+  uint8_t attr;
+};
+
+class TickRecorder final : public platform::Display {
+ public:
+  explicit TickRecorder(platform::ManualClock& clock) : clock_(clock) {}
+  std::vector<Stamp> stamps;
+  void showCells(const platform::Machine& m, int first, int count, platform::Source why) override {
+    stamps.push_back({clock_.ticks, first, count, why, uint8_t(m.vram[first] >> 8)});
+  }
+  void scrollWindow(const platform::Machine&, const platform::ScrollWindow&) override {}
+  void paletteChanged(const platform::Machine&, int) override {}
+
+ private:
+  platform::ManualClock& clock_;
+};
+
 // Keys for a whole run: each is handed out once the screen shows its text somewhere (a key with
 // no text right after the one before).
 class KeysWhenShown final : public platform::KeySource {

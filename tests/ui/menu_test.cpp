@@ -34,27 +34,8 @@ void installTestAbort() {
   setAbortHandler(testAbort);
 }
 
-// Notes the tick of every display request, to check the animation's timing.
-struct Stamp {
-  uint32_t tick;
-  int first, count;
-  Source source;
-  uint8_t attr;
-};
-
-class TickRecorder final : public platform::Display {
- public:
-  explicit TickRecorder(platform::ManualClock& clock) : clock_(clock) {}
-  std::vector<Stamp> stamps;
-  void showCells(const platform::Machine& m, int first, int count, Source why) override {
-    stamps.push_back({clock_.ticks, first, count, why, uint8_t(m.vram[first] >> 8)});
-  }
-  void scrollWindow(const platform::Machine&, const platform::ScrollWindow&) override {}
-  void paletteChanged(const platform::Machine&, int) override {}
-
- private:
-  platform::ManualClock& clock_;
-};
+using testing::Stamp;
+using testing::TickRecorder;
 
 class Menu : public ::testing::Test {
  protected:
