@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "bench/run_settings.h"
 #include "bench_fixture.h"
 #include "ui/display_info.h"
 
@@ -89,6 +90,18 @@ TEST_F(Report, TwoRunsAppendTwoReports) {
   type("second");
   writeReport(run, result, layout);
   EXPECT_EQ(file(), expected("first") + expected("second"));
+}
+
+// A comment from the command line: the editor opens with it, and what is typed goes before it.
+TEST_F(Report, TheEditorStartsWithAPresetComment) {
+  presetComment = true;
+  commentText = "given";
+  type("a ");
+  writeReport(run, result, layout);
+  presetComment = false;
+  commentText.clear();
+  EXPECT_EQ(file(), expected("a given"));
+  EXPECT_EQ(testing::shownText(t, 20, 21, 7), "a given");
 }
 
 TEST_F(Report, TheCommentBoxAndItsMessage) {
