@@ -14,6 +14,9 @@ enum Method : int16_t { Direct = 0, Bios = 1 };
 // The four timed parts of a run.
 enum Part : int { PagingPart, FullScrollPart, StackedPart, SideBySidePart };
 constexpr int kParts = 4, kMaxRepeat = 100;
+// How the summary and the final screen name them.
+constexpr const char* kPartTitles[kParts] = {"paging", "full-screen scroll", "stacked scroll",
+                                             "side-by-side scroll"};
 
 // One timed part of one method: what a repetition drew (the same every time), the duration of
 // each counted repetition, and the bytes they all sent to the terminal.

@@ -4,6 +4,7 @@
 // again outside the timing; the part's duration is the median.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "bench/bench_run.h"
@@ -42,6 +43,17 @@ void timePart(BenchRun& run, Part part, Method m, uint64_t& start, uint64_t& end
 
 inline uint64_t partMedian(const BenchRun& run, Part part, Method m) {
   return medianMicros(run.parts[part][m].micros, run.parts[part][m].samples);
+}
+
+// The median, least and most of a part's durations (all 0 for a method that did not run).
+struct PartSpread {
+  uint64_t median, min, max;
+};
+inline PartSpread partSpread(const PartFigures& f) {
+  if (f.samples == 0) return {0, 0, 0};
+  const uint64_t* s = f.micros;
+  return {medianMicros(s, f.samples), *std::min_element(s, s + f.samples),
+          *std::max_element(s, s + f.samples)};
 }
 
 // A part's lines a second from its median (0 for a method that did not run).

@@ -38,22 +38,17 @@ const char* methodsName(MethodSelection s) {
 
 // One line a timed part: the median and the spread (max - min over the median) of each method.
 void printSummary(const RunFigures& f) {
-  static const char* const kNames[kParts] = {"paging", "full-screen scroll", "stacked scroll",
-                                             "side-by-side scroll"};
   for (int p = 0; p < kParts; ++p) {
-    std::string line = std::string("kombalt: ") + kNames[p];
+    std::string line = std::string("kombalt: ") + kPartTitles[p];
     line.resize(30, ' ');
     for (Method m : {Direct, Bios}) {
       const PartFigures& part = f.run.parts[p][m];
       if (part.samples == 0) continue;
-      const uint64_t* s = part.micros;
-      const uint64_t median = medianMicros(s, part.samples);
-      const uint64_t lo = *std::min_element(s, s + part.samples),
-                     hi = *std::max_element(s, s + part.samples);
+      const PartSpread s = partSpread(part);
       char text[96];
       snprintf(text, sizeof text, "  %s %9.1f ms (spread %4.1f %%)",
-               m == Direct ? "DIRECT" : "BIOS  ", median / 1000.0,
-               median ? 100.0 * double(hi - lo) / double(median) : 0.0);
+               m == Direct ? "DIRECT" : "BIOS  ", s.median / 1000.0,
+               s.median ? 100.0 * double(s.max - s.min) / double(s.median) : 0.0);
       line += text;
     }
     fprintf(stderr, "%s\n", line.c_str());

@@ -97,10 +97,8 @@ void putFinalLine(const std::string& text) {
 
 // "full-screen scroll   DIRECT    4602 lines/s   BIOS   23462 lines/s"
 std::string partLine(Part p) {
-  static const char* const kNames[] = {"", "full-screen scroll", "stacked scroll",
-                                       "side-by-side scroll"};
   char text[96];
-  int n = snprintf(text, sizeof text, "%-20s", kNames[p]);
+  int n = snprintf(text, sizeof text, "%-20s", kPartTitles[p]);
   for (Method m : {Direct, Bios}) {
     const uint64_t rate = partLineRate(runFigures.run, p, m);
     n += snprintf(text + n, sizeof text - size_t(n), "  %s %8llu lines/s",

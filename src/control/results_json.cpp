@@ -41,16 +41,16 @@ std::string isoDate(const BenchRun& run) {
 json partJson(const BenchRun& run, Part part, Method m) {
   const PartFigures& f = run.parts[part][m];
   if (f.samples == 0) return nullptr;  // the method did not run
-  const uint64_t* s = f.micros;
-  const uint64_t median = medianMicros(s, f.samples);
+  const PartSpread spread = partSpread(f);
+  const uint64_t median = spread.median;
   json j;
   j["lines"] = f.lines;
   if (part == PagingPart) j["characters"] = f.chars;
-  j["samples_us"] = std::vector<uint64_t>(s, s + f.samples);
+  j["samples_us"] = std::vector<uint64_t>(f.micros, f.micros + f.samples);
   j["median_us"] = median;
-  j["min_us"] = *std::min_element(s, s + f.samples);
-  j["max_us"] = *std::max_element(s, s + f.samples);
-  j["stddev_us"] = standardDeviation(s, f.samples);
+  j["min_us"] = spread.min;
+  j["max_us"] = spread.max;
+  j["stddev_us"] = standardDeviation(f.micros, f.samples);
   j["bytes"] = f.bytes;
   j["bytes_per_run"] = f.bytes / uint64_t(f.samples);
   j["lines_per_second"] = perSecond(f.lines, median);

@@ -227,9 +227,8 @@ bool TerminalSession::awaitReply(InputEvent::Kind kind, int timeoutMs) {
 }
 
 void TerminalSession::waitUntilShown() {
-  if (!barrierWorks_) {
+  if (!barrierWorks_) {  // stampsAnswered went false with it
     tcdrain(fd_);
-    if (machine_) machine_->terminal.stampsAnswered = false;
     return;
   }
   ++outstandingStatus_;

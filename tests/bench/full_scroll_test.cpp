@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bench/run_settings.h"
 #include "bench_fixture.h"
 
 namespace kombalt {
@@ -54,6 +55,31 @@ TEST(FullScroll, BiosOnlyLeavesDirectAtZero) {
   EXPECT_EQ(f.run.scrollMicros[Direct], 0u);
   EXPECT_EQ(f.run.lineCount[Bios], 465u);
   EXPECT_EQ(f.log.chosenItems, (std::vector<int>{4, 6}));
+}
+
+}  // namespace
+}  // namespace kombalt
+
+namespace kombalt {
+namespace {
+
+// With repeats, one warm-up run that is not counted, then each repetition from its start screen.
+TEST(FullScroll, RepeatsRunAWarmUpAndThenEachRepetitionFromItsStartScreen) {
+  int redraws[2] = {};
+  for (int repeat : {1, 3}) {
+    testing::BenchFixture f(25, 80, testing::numberedText(300));
+    methodSelection = MethodSelection::BiosOnly;
+    repeatCount = repeat;
+    runFullScrollTest(f.run, f.corpus, f.layout);
+    repeatCount = 1;
+    methodSelection = MethodSelection::Both;
+    redraws[repeat == 3] = f.log.redraws;
+    EXPECT_EQ(f.run.parts[FullScrollPart][Bios].samples, repeat);
+    EXPECT_EQ(f.run.parts[FullScrollPart][Bios].lines, 465u) << "one repetition's lines";
+    EXPECT_EQ(f.run.lineCount[Bios], 465u);
+  }
+  // 465 step redraws and a start screen for the warm-up and each further repetition.
+  EXPECT_EQ(redraws[1] - redraws[0], 3 * (465 + 1));
 }
 
 }  // namespace
