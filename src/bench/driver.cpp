@@ -102,7 +102,8 @@ int16_t runBenchmark(int16_t columns, int16_t lastRow) {
   runSideBySideTest(run, corpus, l);
   BenchResult result{};
   const KeyCode key = showResults(run, corpus, l, result);
-  runFigures = RunFigures{true, l, run, result, queryTerminal(), uint8_t(screenContext.videoMode)};
+  runFigures = RunFigures{
+      true, l, run, result, queryTerminal(), uint8_t(screenContext.videoMode), methodSelection};
   if (key == 'F' || key == 'f') writeReport(run, result, l);
   restoreColourOne();
   return kRunFinished;

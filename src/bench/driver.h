@@ -25,6 +25,7 @@ struct RunFigures {
   BenchResult result;
   TerminalReport terminal;
   uint8_t videoMode = 0;
+  MethodSelection methods = MethodSelection::Both;
 };
 extern RunFigures runFigures;
 

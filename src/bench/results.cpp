@@ -42,6 +42,7 @@ constexpr char kEndPrompt[] =
     "\x82\xbb\x82\xcc\x91\xbc\x82\xcc\x83\x4c\x81\x5b\x82\xc5\x8f\x49\x97\xb9 [ ]\x08\x08";
 
 struct ValueFormat {
+  const char* label;  // the row's label, from boxLeft + 2
   const char* prefix;
   int width;         // the field of each value
   const char* unit;  // after each value
@@ -50,16 +51,10 @@ struct ValueFormat {
 
 // 字/秒, 行/秒, 点
 constexpr ValueFormat kFormats[] = {
-    {"", 6, "\x8e\x9a/\x95\x62", "   "},
-    {"", 6, "\x8d\x73/\x95\x62", "   "},
-    {"  ", 4, "\x93\x5f", "        "},
+    {kCharsLabel, "", 6, "\x8e\x9a/\x95\x62", "   "},
+    {kLinesLabel, "", 6, "\x8d\x73/\x95\x62", "   "},
+    {kPointsLabel, "  ", 4, "\x93\x5f", "        "},
 };
-
-int digits(uint64_t v) {
-  int n = 1;
-  while (v >= 10) v /= 10, ++n;
-  return n;
-}
 
 uint64_t rate(uint64_t count, uint64_t micros) {
   return count * 1000000 / micros;
@@ -82,17 +77,16 @@ BenchResult scoreRun(BenchRun& run) {
 ValueLine valueLine(ValueKind kind, uint64_t direct, uint64_t bios, int16_t boxLeft) {
   const ValueFormat& f = kFormats[int(kind)];
   char text[128];
-  const bool fits = digits(direct) <= f.width && digits(bios) <= f.width;
-  if (fits)
-    snprintf(text, sizeof text, "%s%*" PRIu64 "%s%s%*" PRIu64 "%s", f.prefix, f.width, direct,
-             f.unit, f.gap, f.width, bios, f.unit);
-  else
-    snprintf(text, sizeof text, "%s%*" PRIu64 "%s %" PRIu64 "%s", f.prefix, f.width, direct, f.unit,
-             bios, f.unit);
-  const int width = int(strlen(text));
-  int column = boxLeft + 16;
-  if (column + width - 1 > boxLeft + 41) column = std::max(boxLeft + 42 - width, boxLeft + 13);
-  return ValueLine{text, int16_t(column)};
+  snprintf(text, sizeof text, "%s%*" PRIu64 "%s%s%*" PRIu64 "%s", f.prefix, f.width, direct, f.unit,
+           f.gap, f.width, bios, f.unit);
+  const int16_t column = int16_t(boxLeft + 16);
+  if (column + int(strlen(text)) - 1 <= boxLeft + 41) return ValueLine{text, column};
+  // Too wide for the box: one blank between the values, and the line moved left so that it ends
+  // by boxLeft + 41, but never over its label.
+  snprintf(text, sizeof text, "%s%*" PRIu64 "%s %" PRIu64 "%s", f.prefix, f.width, direct, f.unit,
+           bios, f.unit);
+  const int width = int(strlen(text)), labelEnd = boxLeft + 2 + int(strlen(f.label));
+  return ValueLine{text, int16_t(std::max(std::min(boxLeft + 16, boxLeft + 42 - width), labelEnd))};
 }
 
 KeyCode showResults(BenchRun& run, TestCorpus& corpus, const Layout& l, BenchResult& result) {

@@ -26,9 +26,10 @@ extern uint8_t resultSnapshot[2560];
 // rates: count x 1000000 / microseconds, in 64 bits.
 BenchResult scoreRun(BenchRun& run);
 
-// One value line of the box: the Direct and the Bios value in their fields. A value too wide for
-// its field shrinks the blanks between the two to one, and a line that would run past
-// boxLeft + 41 starts further left, at most to boxLeft + 13.
+// One value line of the box: the Direct and the Bios value in their fields, from boxLeft + 16 as
+// the format gives it while the line ends by boxLeft + 41 (a value may be wider than its field).
+// A line that would end further right gets one blank between the values and starts further
+// left, but never left of its label's end; wider still, it runs over the frame.
 struct ValueLine {
   std::string text;
   int16_t column;

@@ -30,12 +30,6 @@ void noResults() {
             gOptions.json == "-" ? "no JSON" : gOptions.json.c_str());
 }
 
-const char* methodsName(MethodSelection s) {
-  return s == MethodSelection::BiosOnly   ? "bios"
-         : s == MethodSelection::VramOnly ? "direct"
-                                          : "both";
-}
-
 // One line a timed part: the median and the spread (max - min over the median) of each method.
 void printSummary(const RunFigures& f) {
   for (int p = 0; p < kParts; ++p) {
@@ -72,7 +66,7 @@ int afterTheRun(const platform::TerminalRun& run) {
   if (!runFigures.finished) return run.status & 0xFF;
   if (gOptions.batch) printSummary(runFigures);
   if (!gOptions.hasJson) return run.status & 0xFF;
-  const JsonContext context{KOMBALT_VERSION, methodsName(methodSelection), gOptions.sync};
+  const JsonContext context{KOMBALT_VERSION, gOptions.sync};
   std::string error;
   if (!appendJsonLine(gOptions.json, resultsJson(runFigures, context), error)) {
     fprintf(stderr, "kombalt: the results could not be written: %s\n", error.c_str());

@@ -17,6 +17,18 @@ using nlohmann::json;
 constexpr const char* kPartNames[kParts] = {"paging", "full_scroll", "stacked_scroll",
                                             "side_by_side_scroll"};
 
+const char* methodsName(MethodSelection s) {
+  switch (s) {
+    case MethodSelection::BiosOnly:
+      return "bios";
+    case MethodSelection::VramOnly:
+      return "direct";
+    case MethodSelection::Both:
+      break;
+  }
+  return "both";
+}
+
 uint64_t perSecond(uint64_t count, uint64_t micros) {
   return micros ? count * 1000000 / micros : 0;
 }
@@ -94,7 +106,7 @@ std::string resultsJson(const RunFigures& f, const JsonContext& c) {
   char mode[8];
   snprintf(mode, sizeof mode, "%02Xh", unsigned(f.videoMode));
   j["video_mode"] = mode;
-  j["methods"] = c.methods;
+  j["methods"] = methodsName(f.methods);
   j["repeat"] = repeatCount;
   j["sync"] = {{"requested", c.syncRequested}, {"used", f.terminal.synchronizedUsed}};
   j["stamps_at_terminal_answer"] = f.terminal.stampsAnswered;

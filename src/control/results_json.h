@@ -11,7 +11,6 @@ namespace kombalt {
 
 struct JsonContext {
   std::string version;  // the program's
-  std::string methods;  // "both", "direct" or "bios"
   bool syncRequested = false;
 };
 

@@ -1,9 +1,14 @@
 #include "bench_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/run_settings.h"
+#include "screen/bios_text.h"
 #include "screen/dos.h"
+#include "screen/vram_ops.h"
+#include "ui/frames.h"
 #include "ui/menu.h"
 
 namespace kombalt::testing {
@@ -39,9 +44,7 @@ ShownLine shownLine(const TestMachine& t, int row) {
 void RedrawLog::showCells(const platform::Machine& m, int first, int count, platform::Source why) {
   if (why != platform::Source::Redraw) return;
   ++redraws;
-  // The animation paints a chosen item's 22 cells in 31h.
-  if (count == 22 && first % m.columns == 3 && uint8_t(m.vram[first] >> 8) == 0x31)
-    chosenItems.push_back(first / m.columns - 3);
+  if (const int item = chosenMenuItem(m, first, count); item >= 0) chosenItems.push_back(item);
   // MemoryDisplay comes first in the machine's list: the cells are already shown.
   bool wholeRow = false;
   for (int r = (first + m.columns - 1) / m.columns; (r + 1) * m.columns <= first + count; ++r) {
@@ -61,6 +64,64 @@ void RedrawLog::checkTextArea() {
     }
 }
 
+void Checkpoints::endCall(const platform::Machine& m) {
+  if (t_.display->shown != m.vram) return;
+  stable_ = m.vram;
+  for (int r : titleRows_) std::fill_n(stable_.begin() + r * t_.m.columns, t_.m.columns, Cell(0));
+}
+
+void Checkpoints::look() {
+  const uint32_t lines = run_.lineCount[Direct] + run_.lineCount[Bios];
+  if (lines == lines_) return;
+  if (lines_ > 0) screens.push_back(stable_);
+  lines_ = lines;
+}
+
+std::string paneFaults(const std::vector<Cell>& cells, int columns, int top, int bottom,
+                       int column) {
+  auto text = [&](int r, int c, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += char(cells[size_t(r) * columns + c + i]);
+    return s;
+  };
+  int previous = -1;
+  for (int r = top; r <= bottom; ++r) {
+    const std::string where = "row " + std::to_string(r) + ", column " + std::to_string(column);
+    const int label = atoi(text(r, column, 5).c_str());
+    if (uint8_t(text(r, column + 5, 1)[0]) != 0x05) return where + ": no bar after the label";
+    if (previous >= 0 && label != previous + 1)
+      return where + ": label " + std::to_string(label) + " below " + std::to_string(previous);
+    char entry[16];
+    snprintf(entry, sizeof entry, "E%03d", label - 1);
+    if (text(r, column + 6, 4) != entry)
+      return where + ": label " + std::to_string(label) + " beside " + text(r, column + 6, 4);
+    previous = label;
+  }
+  return {};
+}
+
+std::string titleFaults(const TestMachine& t, const std::vector<TitleText>& texts) {
+  std::vector<Cell> expected(t.m.vram.size(), 0);
+  std::vector<int> rows;
+  for (const TitleText& x : texts) {
+    if (std::find(rows.begin(), rows.end(), x.row) == rows.end()) rows.push_back(x.row);
+    for (size_t i = 0; i < x.text.size(); ++i)
+      expected[size_t(x.row) * t.m.columns + x.column + i] = Cell(x.attr << 8 | uint8_t(x.text[i]));
+  }
+  for (int r : rows)
+    for (int c = 0; c < t.m.columns; ++c) {
+      const Cell want = expected[size_t(r) * t.m.columns + c];
+      const Cell got = t.display->shown[size_t(r) * t.m.columns + c];
+      if (want == got) continue;
+      char text[96];
+      snprintf(text, sizeof text, "(%d, %d): expected '%c' in %02Xh, shown '%c' in %02Xh", r, c,
+               uint8_t(want) >= 0x20 ? char(want) : '?', want >> 8,
+               uint8_t(got) >= 0x20 ? char(got) : '?', got >> 8);
+      return text;
+    }
+  return {};
+}
+
 BenchFixture::BenchFixture(int rows, int columns, const std::string& text)
     : t(sized(rows, columns)),
       layout(layoutFor(int16_t(columns), int16_t(rows - 1))),
@@ -68,6 +129,16 @@ BenchFixture::BenchFixture(int rows, int columns, const std::string& text)
   t.clock.microsPerRead = 25;  // the menu pauses run out as the program reads the clock
   setAbortHandler([](int16_t) { exitProcess(0); });
   corpusFromText(corpus, int16_t(columns), text);
+  t.m.displays.push_back(&log);
+}
+
+void BenchFixture::drawTestScreen() {
+  t.m.displays.pop_back();  // the log sees only the phase under test
+  clearScreen();
+  paintRows(0, 0, 0, layout.columns, 0x70);
+  paintRows(1, 0, layout.textBottom, layout.columns, 0x10);
+  drawKeyBar(layout.lastRow, layout.columns, 0x70);
+  biosPutString(0, layout.titleColumn, titleText, 0x70);
   t.m.displays.push_back(&log);
 }
 

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_run.h"
 #include "bench/corpus.h"
+#include "screen/types.h"
 #include "support/test_machine.h"
 
 namespace kombalt::testing {
@@ -48,9 +50,50 @@ class RedrawLog final : public platform::Display {
   int textBottom_;
 };
 
+// The screen at the end of every repetition of a timed step (and after R, X and Y as a whole):
+// whenever the run's line count moves on, the last state in which the screen showed exactly what
+// the VRAM holds. Title rows are left out: they name the method.
+class Checkpoints final : public platform::Display {
+ public:
+  Checkpoints(const TestMachine& t, const BenchRun& run, std::vector<int> titleRows)
+      : t_(t), run_(run), titleRows_(std::move(titleRows)) {}
+  std::vector<std::vector<Cell>> screens;
+  void showCells(const platform::Machine&, int, int, platform::Source) override { look(); }
+  void scrollWindow(const platform::Machine&, const platform::ScrollWindow&) override { look(); }
+  void paletteChanged(const platform::Machine&, int) override {}
+  void endCall(const platform::Machine& m) override;
+  // The state the last step left.
+  void finish() { screens.push_back(stable_); }
+
+ private:
+  void look();
+  const TestMachine& t_;
+  const BenchRun& run_;
+  std::vector<int> titleRows_;
+  uint32_t lines_ = 0;
+  std::vector<Cell> stable_;
+};
+
+// A pane of test lines on a checkpoint's screen: labels in steps of one down its rows, each
+// beside the text of the entry one below its number. Returns the first fault, or empty.
+std::string paneFaults(const std::vector<Cell>& cells, int columns, int top, int bottom,
+                       int column);
+
+// One text on a title row: where it starts and its attribute.
+struct TitleText {
+  int row, column;
+  std::string text;
+  TextAttr attr;
+};
+// Where the title rows differ from the texts given, painted in order over blanks (the first text
+// of a row spans it); empty where they agree.
+std::string titleFaults(const TestMachine& t, const std::vector<TitleText>& texts);
+
 struct BenchFixture {
   BenchFixture(int rows, int columns, const std::string& text);
   ~BenchFixture();
+  // The test screen the run draws before its first phase: title bar, text area and key bar.
+  void drawTestScreen();
   TestMachine t;
   TestCorpus corpus{};
   BenchRun run{};

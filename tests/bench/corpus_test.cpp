@@ -43,6 +43,15 @@ TEST(CutTables, EightyAndHundredColumns) {
   for (int i = 0; i < 8; ++i) EXPECT_EQ(c.fullCut[7 + i], full100[i]) << 7 + i;
 }
 
+// On 81 columns entry 63 draws r = 12347: 69 x 12347 = 851943, and 851943 / 32768 = 25.9992 is
+// 25, so the cut is 29 in both tables (a divisor of 32767 would give 26.00003, a cut of 30).
+TEST(CutTables, TheDivisorIs32768) {
+  TestCorpus c{};
+  makeCutTables(c, 81);
+  EXPECT_EQ(c.fullCut[63], 29);
+  EXPECT_EQ(c.halfCut[63], 29);
+}
+
 TEST(CharTypes, WalkTheStringFromTheStart) {
   const std::string s = "a" + sjis("漢") + "\x81" + "\x20" + "b";  // a, lead+trail, lead+invalid
   const int16_t expected[] = {0, 1, 2, 1, -1, 0, -1, -1};
@@ -108,24 +117,20 @@ TEST(Corpus, ReadsAsDosTextMode) {
   releaseCorpus(cut);
 }
 
-TEST(Corpus, ALongLineFillsTwoEntries) {
-  std::string text = std::string(300, 'w') + "\n" + "next\n";
+// A read takes at most 254 bytes: a line of exactly 254 bytes fills one entry, its line feed
+// alone the next, and the line after it the one after that.
+TEST(Corpus, AReadTakesAtMost254Bytes) {
+  const std::string text = std::string(254, 'w') + "\n" + "next\n" + std::string(300, 'v') + "\n";
   TestCorpus c{};
-  corpusFromText(c, 255, text);  // 255 columns: cuts up to 246, so both pieces show whole
-  // Entries 0 to 6 are cut at 20: entry 0 holds 21 of the first 254 bytes, entry 1 the rest.
-  EXPECT_EQ(std::string(c.fullLine[0]), std::string(21, 'w'));
-  EXPECT_EQ(std::string(c.fullLine[1]), std::string(21, 'w')) << "46 bytes and the LF, cut at 20";
+  ASSERT_EQ(corpusFromText(c, 80, text).status, CorpusStatus::Ready);
+  EXPECT_EQ(std::string(c.fullLine[0]), std::string(21, 'w')) << "cut at 20";
+  EXPECT_EQ(std::string(c.fullLine[1]), "\n") << "the line feed is a read of its own";
   EXPECT_EQ(std::string(c.fullLine[2]), "next\n");
+  // A 300-byte line: 254 bytes, then the remaining 46 with the line feed.
+  EXPECT_EQ(std::string(c.fullLine[3]), std::string(21, 'v'));
+  EXPECT_EQ(std::string(c.fullLine[4]), std::string(21, 'v'));
+  EXPECT_EQ(std::string(c.fullLine[5]), std::string(21, 'v')) << "the short-file rule repeats it";
   releaseCorpus(c);
-  // Cut at 246, entry 7 onwards show the two pieces in full.
-  std::string longAt7;
-  for (int i = 0; i < 7; ++i) longAt7 += "f\n";
-  longAt7 += std::string(300, 'v') + "\n";
-  TestCorpus d{};
-  corpusFromText(d, 255, longAt7);
-  EXPECT_EQ(strlen(d.fullLine[7]), std::min<size_t>(254, size_t(d.fullCut[7]) + 1));
-  EXPECT_EQ(strlen(d.fullLine[8]), std::min<size_t>(47, size_t(d.fullCut[8]) + 1));
-  releaseCorpus(d);
 }
 
 TEST(Corpus, AShortFileRepeatsThePrefixOfItsLastLine) {

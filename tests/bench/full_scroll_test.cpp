@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bench/run_settings.h"
+#include "bench/test_screen.h"
 #include "bench_fixture.h"
 
 namespace kombalt {
@@ -11,30 +12,49 @@ namespace {
 using testing::BenchFixture;
 using testing::numberedText;
 
-// 25 rows: 233 steps up and 232 down a method; at the turn the top row goes from label 234 to
-// 232, and a pass ends with labels 1 to 23 on the screen again. Label 233 is never shown: for
-// the 22 steps until the gap it leaves scrolls off, the labels skip one.
+// The top label of every screen of one pass on 25 rows, from its start screen on: 233 steps up
+// and 232 down; at the turn the top row goes from label 234 to 232, and the pass ends with labels
+// 1 to 23 on the screen again.
+void expectPassTops(const std::vector<int>& tops, size_t start) {
+  ASSERT_GE(tops.size(), start + 466);
+  EXPECT_EQ(tops[start], 1) << "the start screen";
+  for (int k = 1; k <= 233; ++k) ASSERT_EQ(tops[start + k], 1 + k) << "step up " << k;
+  EXPECT_EQ(tops[start + 234], 232) << "label 233 is never shown";
+  for (int k = 235; k <= 465; ++k) ASSERT_EQ(tops[start + k], 466 - k) << "step down " << k;
+}
+
+// The title bar once method m is announced.
+std::vector<testing::TitleText> titleBar(const Layout& l, Method m) {
+  return {{0, 0, std::string(size_t(l.columns), ' '), 0x70},
+          {0, 2, "Scroll", 0x70},
+          {0, 9, methodName(m), 0x74},
+          {0, l.titleColumn, titleText, 0x70}};
+}
+
+// Label 233 is never shown: for the 22 steps until the gap it leaves scrolls off, the labels
+// skip one.
 TEST(FullScroll, StepsAndLabelsOfBothMethods) {
   BenchFixture f(25, 80, numberedText(300));
+  f.drawTestScreen();
   methodSelection = MethodSelection::Both;
   runFullScrollTest(f.run, f.corpus, f.layout);
   EXPECT_EQ(f.run.lineCount[Direct], 465u);
   EXPECT_EQ(f.run.lineCount[Bios], 465u);
   EXPECT_EQ(f.log.breaks, 2 * 22) << "labels out of step, beyond the gap at the turn";
   // The preparatory screen, then per method its start screen and one top label a step.
-  const std::vector<int>& tops = f.log.topLabels;
-  ASSERT_EQ(tops.size(), 1 + 2 * (1 + 465u));
+  ASSERT_EQ(f.log.topLabels.size(), 1 + 2 * (1 + 465u));
   for (int m = 0; m < 2; ++m) {
     SCOPED_TRACE(m == 0 ? "Direct" : "Bios");
-    const size_t start = 1 + size_t(m) * 466;
-    EXPECT_EQ(tops[start], 1);
-    for (int k = 1; k <= 233; ++k) ASSERT_EQ(tops[start + k], 1 + k) << "step up " << k;
-    EXPECT_EQ(tops[start + 233], 234);
-    EXPECT_EQ(tops[start + 234], 232) << "label 233 is never shown";
-    EXPECT_EQ(tops[start + 465], 1);
+    expectPassTops(f.log.topLabels, 1 + size_t(m) * 466);
   }
-  // Label n stands beside entry n - 1, except on the preparatory screen (label 1, entry 1).
-  ASSERT_FALSE(f.log.rows.empty());
+  // The preparatory screen shows label r beside entry r; every later one label n beside entry
+  // n - 1.
+  ASSERT_GT(f.log.rows.size(), 25u);
+  for (int r = 1; r <= 23; ++r) {
+    EXPECT_EQ(f.log.rows[size_t(r)].row, r);
+    EXPECT_EQ(f.log.rows[size_t(r)].line.label, r);
+    EXPECT_EQ(f.log.rows[size_t(r)].line.entry, r) << "the preparatory screen, row " << r;
+  }
   for (size_t k = 25; k < f.log.rows.size(); ++k) {
     const auto& e = f.log.rows[k];
     if (e.line.label >= 1) {
@@ -42,8 +62,32 @@ TEST(FullScroll, StepsAndLabelsOfBothMethods) {
     }
   }
   EXPECT_EQ(f.log.chosenItems, (std::vector<int>{4, 5, 6}));
+  EXPECT_EQ(testing::titleFaults(f.t, titleBar(f.layout, Bios)), "");
   // Both methods end on the same screen, the VRAM and what is shown alike.
   EXPECT_EQ(f.t.display->shown, f.t.m.vram);
+}
+
+// Direct and Bios show the same screen, cell for cell and colour for colour, after every step.
+TEST(FullScroll, BothMethodsShowTheSameScreenAfterEveryStep) {
+  std::vector<std::vector<Cell>> screens[2];
+  for (Method m : {Direct, Bios}) {
+    BenchFixture f(25, 80, numberedText(300));
+    f.drawTestScreen();
+    methodSelection = m == Direct ? MethodSelection::VramOnly : MethodSelection::BiosOnly;
+    testing::Checkpoints points(f.t, f.run, {0});
+    f.t.m.displays.push_back(&points);
+    runFullScrollTest(f.run, f.corpus, f.layout);
+    points.finish();
+    f.t.m.displays.pop_back();
+    methodSelection = MethodSelection::Both;
+    EXPECT_EQ(testing::titleFaults(f.t, titleBar(f.layout, m)), "");
+    screens[m] = points.screens;
+  }
+  ASSERT_EQ(screens[Direct].size(), 465u);
+  ASSERT_EQ(screens[Bios].size(), 465u);
+  for (size_t i = 0; i < 465; ++i) ASSERT_EQ(screens[Direct][i], screens[Bios][i]) << "step " << i;
+  // The row a scroll opens is blank in 1Fh behind the new line.
+  EXPECT_EQ(screens[Direct][0][23 * 80 + 79], Cell(0x1F20));
 }
 
 TEST(FullScroll, BiosOnlyLeavesDirectAtZero) {
@@ -57,29 +101,31 @@ TEST(FullScroll, BiosOnlyLeavesDirectAtZero) {
   EXPECT_EQ(f.log.chosenItems, (std::vector<int>{4, 6}));
 }
 
-}  // namespace
-}  // namespace kombalt
-
-namespace kombalt {
-namespace {
-
-// With repeats, one warm-up run that is not counted, then each repetition from its start screen.
+// With repeats, one warm-up run that is not counted, then each repetition from its start screen:
+// every run of both methods shows the same screens.
 TEST(FullScroll, RepeatsRunAWarmUpAndThenEachRepetitionFromItsStartScreen) {
   int redraws[2] = {};
   for (int repeat : {1, 3}) {
-    testing::BenchFixture f(25, 80, testing::numberedText(300));
-    methodSelection = MethodSelection::BiosOnly;
+    SCOPED_TRACE(repeat);
+    BenchFixture f(25, 80, numberedText(300));
     repeatCount = repeat;
     runFullScrollTest(f.run, f.corpus, f.layout);
     repeatCount = 1;
-    methodSelection = MethodSelection::Both;
     redraws[repeat == 3] = f.log.redraws;
-    EXPECT_EQ(f.run.parts[FullScrollPart][Bios].samples, repeat);
-    EXPECT_EQ(f.run.parts[FullScrollPart][Bios].lines, 465u) << "one repetition's lines";
-    EXPECT_EQ(f.run.lineCount[Bios], 465u);
+    const int runs = repeat == 1 ? 1 : repeat + 1;
+    for (Method m : {Direct, Bios}) {
+      EXPECT_EQ(f.run.parts[FullScrollPart][m].samples, repeat);
+      EXPECT_EQ(f.run.parts[FullScrollPart][m].lines, 465u) << "one repetition's lines";
+      EXPECT_EQ(f.run.lineCount[m], 465u);
+    }
+    ASSERT_EQ(f.log.topLabels.size(), 1 + 2 * size_t(runs) * 466);
+    for (int k = 0; k < 2 * runs; ++k) {
+      SCOPED_TRACE("run " + std::to_string(k));
+      expectPassTops(f.log.topLabels, 1 + size_t(k) * 466);
+    }
   }
   // 465 step redraws and a start screen for the warm-up and each further repetition.
-  EXPECT_EQ(redraws[1] - redraws[0], 3 * (465 + 1));
+  EXPECT_EQ(redraws[1] - redraws[0], 2 * 3 * (465 + 1));
 }
 
 }  // namespace

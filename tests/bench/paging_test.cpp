@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "bench/run_settings.h"
+#include "bench/test_screen.h"
 #include "bench_fixture.h"
 
 namespace kombalt {
@@ -11,6 +13,14 @@ namespace {
 
 using testing::BenchFixture;
 using testing::numberedText;
+
+// The title bar once method m is announced.
+std::vector<testing::TitleText> titleBar(const Layout& l, Method m) {
+  return {{0, 0, std::string(size_t(l.columns), ' '), 0x70},
+          {0, 2, "Paging", 0x70},
+          {0, 9, methodName(m), 0x74},
+          {0, l.titleColumn, titleText, 0x70}};
+}
 
 struct PagingCase {
   int rows;
@@ -21,12 +31,20 @@ void PrintTo(const PagingCase& c, std::ostream* os) {
   *os << c.rows << " rows";
 }
 
+TEST(Paging, ScreensPerPassAre255OverTheLastRow) {
+  const std::pair<int16_t, int16_t> cases[] = {{24, 10}, {29, 8},  {49, 5},
+                                               {64, 3},  {128, 1}, {254, 1}};
+  for (const auto& [lastRow, screens] : cases)
+    EXPECT_EQ(screensPerPass(lastRow), screens) << "lastRow " << lastRow;
+}
+
 class Paging : public ::testing::TestWithParam<PagingCase> {};
 
 // Screen k of a pass shows entries k * lastRow to k * lastRow + lastRow - 2; the labels run on.
 TEST_P(Paging, ShowsEveryScreenWithLabelsRunningOn) {
   const PagingCase& c = GetParam();
   BenchFixture f(c.rows, 80, numberedText(300));
+  f.drawTestScreen();
   methodSelection = MethodSelection::Both;
   runPagingTest(f.run, f.corpus, f.layout);
   const int lastRow = c.rows - 1, lines = lastRow - 1, spp = screensPerPass(int16_t(lastRow));
@@ -54,15 +72,18 @@ TEST_P(Paging, ShowsEveryScreenWithLabelsRunningOn) {
   EXPECT_EQ(f.run.charCount[Direct], 60 * perPass);
   EXPECT_EQ(f.run.charCount[Bios], 60 * perPass);
   EXPECT_EQ(f.log.chosenItems, (std::vector<int>{3, 5, 6})) << "Paging, then each method";
+  EXPECT_EQ(testing::titleFaults(f.t, titleBar(f.layout, Bios)), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, Paging,
-                         ::testing::Values(PagingCase{25, 13800}, PagingCase{50, 14400}),
+                         ::testing::Values(PagingCase{25, 13800}, PagingCase{50, 14400},
+                                           PagingCase{65, 11340}),
                          [](const auto& p) { return std::to_string(p.param.rows) + "rows"; });
 
 TEST(Paging, OneMethodLeavesTheOtherAtZero) {
   for (MethodSelection s : {MethodSelection::BiosOnly, MethodSelection::VramOnly}) {
     BenchFixture f(25, 80, numberedText(300));
+    f.drawTestScreen();
     methodSelection = s;
     runPagingTest(f.run, f.corpus, f.layout);
     const Method ran = s == MethodSelection::BiosOnly ? Bios : Direct;
@@ -71,6 +92,7 @@ TEST(Paging, OneMethodLeavesTheOtherAtZero) {
     EXPECT_EQ(f.run.charCount[idle], 0u);
     EXPECT_EQ(f.run.charMicros[idle], 0u);
     EXPECT_EQ(f.log.chosenItems, (std::vector<int>{3, ran == Bios ? 6 : 5}));
+    EXPECT_EQ(testing::titleFaults(f.t, titleBar(f.layout, ran)), "");
   }
   methodSelection = MethodSelection::Both;
 }

@@ -112,6 +112,20 @@ TEST_F(Report, TheCommentBoxAndItsMessage) {
   EXPECT_EQ(testing::shownText(t, 21, 21, 22), sjis("ファイル出力中・・・・"));
   EXPECT_EQ(t.shownChar(19, 19), 0x01);
   EXPECT_EQ(t.shownChar(22, 61), 0x04);
+  // A yellow frame; the title, the field and the message in white.
+  for (int c = 19; c <= 61; ++c) {
+    if (c < 36 || c >= 44) {
+      EXPECT_EQ(int(t.shownAttr(19, c)), 0x0E) << "top edge " << c;
+    }
+    EXPECT_EQ(int(t.shownAttr(22, c)), 0x0E) << "bottom edge " << c;
+  }
+  for (int row = 20; row <= 21; ++row) {
+    EXPECT_EQ(int(t.shownAttr(row, 19)), 0x0E);
+    EXPECT_EQ(int(t.shownAttr(row, 61)), 0x0E);
+  }
+  for (int c = 36; c < 44; ++c) EXPECT_EQ(int(t.shownAttr(19, c)), 0x0F) << "title " << c;
+  for (int c = 20; c < 58; ++c) EXPECT_EQ(int(t.shownAttr(20, c)), 0x0F) << "field " << c;
+  for (int c = 21; c < 43; ++c) EXPECT_EQ(int(t.shownAttr(21, c)), 0x0F) << "message " << c;
 }
 
 // A report that cannot be written leaves the file as it was and says why.

@@ -51,6 +51,9 @@ TEST(Score, PointsAreTheProductOverTwentyThousand) {
   const BenchResult r = scoreRun(run);
   EXPECT_EQ(r.points[Direct], 50000u);
   EXPECT_EQ(r.points[Bios], 999u);
+  // 30,001 characters and 1 line a second: 1.5 points, truncated.
+  run.charCount[Bios] = 30001, run.lineCount[Bios] = 1;
+  EXPECT_EQ(scoreRun(run).points[Bios], 1u);
   // A product past 2^32: 3,000,000 characters and 20,000 lines a second.
   run.charCount[Direct] = 3000000, run.charMicros[Direct] = 1000000;
   run.lineCount[Direct] = 20000, run.scrollMicros[Direct] = 1000000;
@@ -65,18 +68,26 @@ struct LineCase {
   int column;        // from boxLeft
 };
 
-// While both values fit their fields a line is exactly the format; otherwise the blanks between
-// shrink to one and the line moves left so that it ends by boxLeft + 41.
+// A line is exactly the format while it ends by boxLeft + 41, even with a value wider than its
+// field; past that the blanks between the values shrink to one and the line moves left so that
+// it ends by boxLeft + 41, but never over its label (13 bytes for the points, 11 for the others).
 TEST(ValueLine, FitsTheBox) {
   const LineCase cases[] = {
       {"chars fit", ValueKind::Chars, 123, 45678, "   123字/秒    45678字/秒", 16},
       {"lines fit", ValueKind::Lines, 991, 0, "   991行/秒        0行/秒", 16},
       {"points fit", ValueKind::Points, 50000 / 10, 999, "  5000点         999点", 16},
-      {"seven digits", ValueKind::Chars, 1234567, 12, "1234567字/秒 12字/秒", 16},
+      {"five-digit points, as at 80 x 25", ValueKind::Points, 10599, 18325,
+       "  10599点        18325点", 16},
+      {"ends at boxLeft + 41", ValueKind::Chars, 1234567, 12, "1234567字/秒       12字/秒", 16},
+      {"points ending at boxLeft + 41", ValueKind::Points, 123456, 654321,
+       "  123456点        654321点", 16},
+      {"one column more", ValueKind::Points, 123456, 7654321, "  123456点 7654321点", 16},
       {"two of eight", ValueKind::Chars, 12345678, 87654321, "12345678字/秒 87654321字/秒", 15},
       {"eight-digit points", ValueKind::Points, 12345678, 87654321, "  12345678点 87654321点", 16},
-      {"no further than 13", ValueKind::Lines, 9999999999, 9999999999,
+      {"lines no further left than their label", ValueKind::Lines, 9999999999, 9999999999,
        "9999999999行/秒 9999999999行/秒", 13},
+      {"points no further left than their label", ValueKind::Points, 999999999999, 999999999999,
+       "  999999999999点 999999999999点", 15},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -110,6 +121,36 @@ TEST(ResultBox, WideValuesStayInsideTheFrameAndTheSnapshot) {
   EXPECT_EQ(f.t.m.cursorShape, 0x2000) << "hidden again after the key";
   EXPECT_EQ(f.t.shownChar(17, left + 22), ' ') << "no F for another key";
   EXPECT_EQ(f.corpus.fullLine[0], nullptr) << "the corpus is released before the box";
+}
+
+// The box's colours: frame and header yellow, labels and notes white, rates light cyan, points
+// yellow.
+TEST(ResultBox, ColoursOfItsLines) {
+  BenchFixture f(25, 80, numberedText(300));
+  f.run.charCount[Direct] = 123456, f.run.charMicros[Direct] = 1000000;
+  f.run.lineCount[Bios] = 991, f.run.scrollMicros[Bios] = 1000000;
+  f.t.keys.add({0x1E, 'x'});
+  BenchResult r{};
+  showResults(f.run, f.corpus, f.layout, r);
+  const int left = 19;
+  const struct {
+    int row, column, count;
+    uint8_t attr;
+  } spans[] = {
+      {8, left, 43, 0x0E},       {18, left, 43, 0x0E},      {9, left + 2, 34, 0x0E},
+      {10, left + 2, 11, 0x0F},  {10, left + 16, 25, 0x0B}, {11, left + 2, 11, 0x0F},
+      {11, left + 16, 25, 0x0B}, {12, left + 2, 13, 0x0F},  {12, left + 16, 22, 0x0E},
+      {14, left + 2, 36, 0x0F},  {15, left + 2, 36, 0x0F},  {16, left + 2, 34, 0x0F},
+      {17, left + 2, 22, 0x0F},
+  };
+  for (const auto& span : spans)
+    for (int c = span.column; c < span.column + span.count; ++c)
+      ASSERT_EQ(int(f.t.shownAttr(span.row, c)), int(span.attr))
+          << "row " << span.row << ", column " << c;
+  for (int row = 9; row <= 17; ++row) {
+    EXPECT_EQ(int(f.t.shownAttr(row, left)), 0x0E) << "the frame's left edge, row " << row;
+    EXPECT_EQ(int(f.t.shownAttr(row, left + 42)), 0x0E) << "the right edge, row " << row;
+  }
 }
 
 TEST(ResultBox, FShowsACapitalFBetweenTheBrackets) {

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/run_settings.h"
 #include "bench/side_by_side_test.h"
 #include "bench/stacked_scroll_test.h"
+#include "bench/test_screen.h"
 #include "bench_fixture.h"
 #include "support/vterm_rig.h"
 
@@ -15,42 +17,6 @@ namespace {
 using testing::BenchFixture;
 using testing::numberedText;
 using testing::shownLine;
-
-// The screen at the end of every repetition of a timed step (and after R, X and Y as a whole):
-// whenever the run's line count moves on, the last state in which the screen showed exactly what
-// the VRAM holds. Title rows are left out: they name the method.
-class Checkpoints final : public platform::Display {
- public:
-  Checkpoints(const testing::TestMachine& t, const BenchRun& run, std::vector<int> titleRows)
-      : t_(t), run_(run), titleRows_(std::move(titleRows)) {}
-  std::vector<std::vector<Cell>> screens;
-  int unstableEnds = 0;
-  void showCells(const platform::Machine&, int, int, platform::Source) override { look(); }
-  void scrollWindow(const platform::Machine&, const platform::ScrollWindow&) override { look(); }
-  void paletteChanged(const platform::Machine&, int) override {}
-  void endCall(const platform::Machine& m) override {
-    if (t_.display->shown == m.vram) stable_ = masked(m.vram);
-  }
-  void finish() { screens.push_back(stable_); }
-
- private:
-  void look() {
-    const uint32_t lines = run_.lineCount[Direct] + run_.lineCount[Bios];
-    if (lines == lines_) return;
-    if (lines_ > 0) screens.push_back(stable_);
-    lines_ = lines;
-  }
-  std::vector<Cell> masked(std::vector<Cell> cells) const {
-    for (int r : titleRows_)
-      for (int c = 0; c < t_.m.columns; ++c) cells[size_t(r) * t_.m.columns + c] = 0;
-    return cells;
-  }
-  const testing::TestMachine& t_;
-  const BenchRun& run_;
-  std::vector<int> titleRows_;
-  uint32_t lines_ = 0;
-  std::vector<Cell> stable_;
-};
 
 enum class PaneTest { Stacked, SideBySide };
 
@@ -75,42 +41,65 @@ uint32_t expectedLines(const PaneCase& c) {
   return 8 * uint32_t(257 - l.lastRow);
 }
 
-// Runs one method of the test and returns its checkpoints.
+// What one run of a test showed: its checkpoints and the faults found in them.
 struct Pass {
   std::vector<std::vector<Cell>> screens;
   uint32_t lines;
-  int labelFaults = 0, dividerFaults = 0;
+  std::vector<std::string> faults;
 };
 
-// Labels run in steps of one down every pane of a checkpoint's screen; the divider stands.
+// Every pane of a checkpoint's screen shows test lines in steps; the divider stands.
 void checkPanes(const std::vector<Cell>& cells, const Layout& l, const PaneCase& c, Pass& p) {
-  auto at = [&](int r, int col) { return cells[size_t(r) * l.columns + col]; };
-  auto steps = [&](int top, int bottom, int column) {
-    int previous = -1;
-    for (int r = top; r <= bottom; ++r) {
-      std::string label;
-      for (int i = 0; i < 5; ++i) label += char(at(r, column + i));
-      const int n = atoi(label.c_str());
-      if (uint8_t(at(r, column + 5)) != 0x05 || (previous >= 0 && n != previous + 1)) return false;
-      previous = n;
-    }
-    return true;
-  };
+  const int W = l.columns;
+  std::vector<std::string> found;
   if (c.test == PaneTest::Stacked) {
-    p.labelFaults +=
-        !steps(1, l.upperPaneBottom, 0) + !steps(l.lowerPaneTitle + 1, l.textBottom, 0);
-    return;
+    found = {testing::paneFaults(cells, W, 1, l.upperPaneBottom, 0),
+             testing::paneFaults(cells, W, l.lowerPaneTitle + 1, l.textBottom, 0)};
+  } else {
+    found = {testing::paneFaults(cells, W, 1, l.textBottom, 0),
+             testing::paneFaults(cells, W, 1, l.textBottom, l.splitColumn + 1)};
+    for (int r = 1; r <= l.textBottom; ++r)
+      if (cells[size_t(r) * W + l.splitColumn] != 0x0F05)
+        found.push_back("no divider on row " + std::to_string(r));
   }
-  p.labelFaults += !steps(1, l.textBottom, 0) + !steps(1, l.textBottom, l.splitColumn + 1);
-  for (int r = 1; r <= l.textBottom; ++r) p.dividerFaults += at(r, l.splitColumn) != 0x0F05;
+  for (const std::string& f : found)
+    if (!f.empty()) p.faults.push_back("checkpoint " + std::to_string(p.faults.size()) + ": " + f);
 }
 
-Pass runPass(const PaneCase& c, MethodSelection only, const std::string& text) {
+// The title rows of a test screen once method m is announced.
+std::vector<testing::TitleText> titleRows(const PaneCase& c, const Layout& l, Method m) {
+  const std::string name = methodName(m);
+  const int W = l.columns, S = l.splitColumn;
+  if (c.test == PaneTest::Stacked) {
+    const int T = l.lowerPaneTitle;
+    return {{0, 0, std::string(size_t(W), ' '), 0x70},
+            {0, 2, "Scroll", 0x70},
+            {0, 9, name, 0x74},
+            {0, l.titleColumn, titleText, 0x70},
+            {T, 0, std::string(size_t(W), ' '), 0x30},
+            {T, 2, "Scroll", 0x30},
+            {T, 9, name, 0x34},
+            {T, l.titleColumn, titleText, 0x30}};
+  }
+  return {{0, 0, std::string(size_t(S), ' '), 0x70},
+          {0, S, std::string(size_t(W - S), ' '), 0x30},
+          {0, S, "\x05", 0x30},
+          {0, 1, "Scroll", 0x70},
+          {0, 8, name, 0x74},
+          {0, 15, "KOMBALT 1.2", 0x70},
+          {0, S + 2, "Scroll", 0x30},
+          {0, S + 9, name, 0x34},
+          {0, S + 16, "M.Quellbar", 0x30}};
+}
+
+// Runs the test for the selection, `repeat` times, and returns its checkpoints.
+Pass runPass(const PaneCase& c, MethodSelection only, const std::string& text, int repeat = 1) {
   BenchFixture f(c.rows, c.columns, text);
   methodSelection = only;
+  repeatCount = repeat;
   std::vector<int> titles{0};
   if (c.test == PaneTest::Stacked) titles.push_back(f.layout.lowerPaneTitle);
-  Checkpoints points(f.t, f.run, titles);
+  testing::Checkpoints points(f.t, f.run, titles);
   f.t.m.displays.push_back(&points);
   if (c.test == PaneTest::Stacked)
     runStackedScrollTest(f.run, f.corpus, f.layout);
@@ -119,8 +108,11 @@ Pass runPass(const PaneCase& c, MethodSelection only, const std::string& text) {
   points.finish();
   f.t.m.displays.pop_back();
   methodSelection = MethodSelection::Both;
-  Pass p{points.screens, f.run.lineCount[Direct] + f.run.lineCount[Bios]};
+  repeatCount = 1;
+  Pass p{points.screens, f.run.lineCount[Direct] + f.run.lineCount[Bios], {}};
   for (const std::vector<Cell>& screen : p.screens) checkPanes(screen, f.layout, c, p);
+  const Method last = only == MethodSelection::VramOnly ? Direct : Bios;
+  EXPECT_EQ(testing::titleFaults(f.t, titleRows(c, f.layout, last)), "");
   EXPECT_EQ(f.t.display->shown, f.t.m.vram) << "the test ended with the screen behind the VRAM";
   return p;
 }
@@ -139,8 +131,8 @@ TEST_P(TwoPanes, BothMethodsShowTheSameScreensWithLabelsInSteps) {
   EXPECT_GT(direct.screens.size(), size_t(expectedLines(c) / 3)) << "too few checkpoints";
   for (size_t i = 0; i < direct.screens.size(); ++i)
     ASSERT_EQ(direct.screens[i], bios.screens[i]) << "checkpoint " << i;
-  EXPECT_EQ(direct.labelFaults + bios.labelFaults, 0);
-  EXPECT_EQ(direct.dividerFaults + bios.dividerFaults, 0);
+  EXPECT_EQ(direct.faults, std::vector<std::string>{});
+  EXPECT_EQ(bios.faults, std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -154,9 +146,20 @@ INSTANTIATE_TEST_SUITE_P(
                       PaneCase{PaneTest::SideBySide, 94, 80}),
     caseName);
 
-TEST(TwoPanes, PassCountsOnEightyByTwentyFive) {
-  EXPECT_EQ(expectedLines({PaneTest::Stacked, 25, 80}), 1960u);
-  EXPECT_EQ(expectedLines({PaneTest::SideBySide, 25, 80}), 1864u);
+// On 80 x 25 a pass counts 1960 lines in the stacked test and 1864 side by side; with both
+// methods and two repetitions after the warm-up, every repetition starts from the start screen,
+// so every checkpoint of all six runs shows the panes in steps.
+TEST(TwoPanes, EveryRepetitionOfBothMethodsStartsFromTheStartScreen) {
+  for (const PaneCase c :
+       {PaneCase{PaneTest::Stacked, 25, 80}, PaneCase{PaneTest::SideBySide, 25, 80}}) {
+    SCOPED_TRACE(::testing::PrintToString(c));
+    const Pass once = runPass(c, MethodSelection::VramOnly, numberedText(300));
+    const Pass both = runPass(c, MethodSelection::Both, numberedText(300), 2);
+    EXPECT_EQ(both.lines, c.test == PaneTest::Stacked ? 2 * 1960u : 2 * 1864u);
+    EXPECT_EQ(both.screens.size(), 2 * 3 * once.screens.size())
+        << "a warm-up and two runs a method";
+    EXPECT_EQ(both.faults, std::vector<std::string>{});
+  }
 }
 
 // In the left pane the end mark goes no further than column S - 2, in the right pane to W - 1:

@@ -109,6 +109,10 @@ TEST(Options, ACommentIsCutAsTheLineEditorWould) {
       << "a double-byte character at the 40th byte makes 41";
   EXPECT_EQ(cutLikeTheEditor(std::string(40, 'a') + sjis("漢")), std::string(40, 'a'));
   EXPECT_EQ(cutLikeTheEditor("line one\nline two"), "line one");
+  EXPECT_EQ(cutLikeTheEditor("before\x7f"
+                             "after"),
+            "before")
+      << "DEL ends it too";
   EXPECT_EQ(cutLikeTheEditor("100% %s"), "100% %s");
 }
 

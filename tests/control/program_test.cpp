@@ -49,6 +49,8 @@ TEST(MethodOption, IsUpperCasedAndComparedWhole) {
       {{"kombalt", "/Bios"}, MethodSelection::BiosOnly},
       {{"kombalt", "/BIOS"}, MethodSelection::BiosOnly},
       {{"kombalt", "/BIOS2"}, MethodSelection::Both},
+      {{"kombalt", "/VRAM2"}, MethodSelection::Both},
+      {{"kombalt", "/VRA"}, MethodSelection::Both},
       {{"kombalt", "-BIOS"}, MethodSelection::Both},
       {{"kombalt", "/VRAM", "/BIOS"}, MethodSelection::VramOnly},
       {{"kombalt", ""}, MethodSelection::Both},
@@ -208,6 +210,30 @@ TEST_F(WholeRun, EndsWithTheBoxesAtTheTopLeft) {
   EXPECT_EQ(t.m.cursorCol, 0);
   EXPECT_EQ(t.m.cursorShape, 0x0007);
   EXPECT_EQ(t.m.dac[1], (platform::Rgb6{0, 0, 42})) << "the palette was put back";
+}
+
+// The phases in their order, each announced by the menu, and colour 1 a darker blue (red 0, green
+// 0, blue 22 of 63) from the start of the run until its end.
+TEST_F(WholeRun, AnnouncesThePartsInTheirOrderOnADarkerBlue) {
+  testing::RunLog run;
+  t.m.displays.push_back(&run);
+  keys.add("OK? YES NO", {platform::scan::kEnter, 0x0D});
+  keys.add(sjis("その他のキーで終了"), {0x2D, 'x'});
+  ASSERT_EQ(runEntry({"kombalt"}), 0);
+  t.m.displays.pop_back();
+  const std::vector<int> open{MenuFileOpen}, paging{MenuPaging, MenuVirtualVram, MenuBios},
+      full{MenuScroll, MenuVirtualVram, MenuBios},
+      stacked{MenuStacked, MenuScroll, MenuVirtualVram, MenuBios},
+      sideBySide{MenuSideBySide, MenuScroll, MenuVirtualVram, MenuBios};
+  std::vector<int> expected;
+  for (const auto* phase : {&open, &paging, &full, &stacked, &sideBySide})
+    expected.insert(expected.end(), phase->begin(), phase->end());
+  EXPECT_EQ(run.chosenItems, expected);
+  ASSERT_EQ(run.dacChanges.size(), 2u);
+  EXPECT_EQ(run.dacChanges[0].index, 1);
+  EXPECT_EQ(run.dacChanges[0].value, (platform::Rgb6{0, 0, 0x16})) << "the darker blue";
+  EXPECT_EQ(run.dacChanges[1].index, 1);
+  EXPECT_EQ(run.dacChanges[1].value, (platform::Rgb6{0, 0, 42})) << "blue put back";
 }
 
 // A report that cannot be written: one line on row 17 naming the file and the reason, the cursor

@@ -51,7 +51,7 @@ class Run : public ::testing::Test {
     return programMain(method.empty() ? 1 : 2, argv);
   }
   nlohmann::json json() const {
-    return nlohmann::json::parse(resultsJson(runFigures, {"1.2.0", "both", false}));
+    return nlohmann::json::parse(resultsJson(runFigures, {"1.2.0", false}));
   }
 };
 
@@ -73,6 +73,8 @@ TEST_F(Run, TheJsonOfABatchRunCarriesTheExactCounts) {
   const nlohmann::json j = json();
   EXPECT_EQ(j["program"], "kombalt");
   EXPECT_EQ(j["video_mode"], "03h");
+  EXPECT_EQ(j["methods"], "both");
+  EXPECT_EQ(j["date"].get<std::string>().substr(0, 19), "2026-12-20T09:05:00");
   EXPECT_EQ(j["repeat"], 1);
   const struct {
     const char* part;
@@ -116,6 +118,33 @@ TEST_F(Run, RepeatsRunEachPartAfterAWarmUpAndTakeTheMedian) {
   EXPECT_TRUE(j["parts"]["paging"]["direct"].is_null()) << "a method that did not run";
 }
 
+// The method argument of the run names the methods in the JSON.
+TEST_F(Run, TheJsonNamesTheMethodsTheRunMeasured) {
+  batchRun = true;
+  for (const auto& [argument, name] :
+       {std::pair{"/vram", "direct"}, std::pair{"/BIOS", "bios"}, std::pair{"/VRAM2", "both"}}) {
+    SCOPED_TRACE(argument);
+    ASSERT_EQ(run(argument), 0);
+    EXPECT_EQ(json()["methods"], name);
+  }
+}
+
+// Samples that differ: the median, least and most of each part are its own.
+TEST_F(Run, TheSpreadOfAPartComesFromItsSamples) {
+  batchRun = true;
+  repeatCount = 3;
+  clock.growth = 1000;
+  ASSERT_EQ(run("/vram"), 0);
+  const nlohmann::json f = json()["parts"]["full_scroll"]["direct"];
+  const std::vector<uint64_t> samples = f["samples_us"];
+  ASSERT_EQ(samples.size(), 3u);
+  EXPECT_LT(samples[0], samples[1]);
+  EXPECT_LT(samples[1], samples[2]);
+  EXPECT_EQ(f["min_us"], samples[0]);
+  EXPECT_EQ(f["median_us"], samples[1]);
+  EXPECT_EQ(f["max_us"], samples[2]);
+}
+
 // --comment in batch mode writes the report an interactive run writes with the same comment.
 TEST_F(Run, ACommentFromTheCommandLineGivesTheSameReport) {
   const std::string utf8 = "端末テスト ＡＢＣ 100% done";
@@ -152,6 +181,28 @@ TEST_F(Run, ACommentFromTheCommandLineGivesTheSameReport) {
   rmdir(dir);
   EXPECT_NE(interactive.find(typed + "\r\n\n"), std::string::npos);
   EXPECT_EQ(batch, interactive);
+}
+
+// A comment of 41 bytes (39 ASCII and a double-byte character at the 40th) reaches the report
+// whole.
+TEST_F(Run, ACommentOfFortyOneBytesReachesTheReportWhole) {
+  char dir[] = "/tmp/kombalt-comment-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  char cwd[4096];
+  const std::string previous = getcwd(cwd, sizeof cwd);
+  ASSERT_EQ(chdir(dir), 0);
+  batchRun = true;
+  presetComment = true;
+  const std::string comment = std::string(39, 'c') + sjis("漢");
+  commentText = cutLikeTheEditor(shiftJisFromUtf8(std::string(39, 'c') + "漢字"));
+  const int status = run();
+  std::ifstream in("KOMBALT.RES", std::ios::binary);
+  const std::string report{std::istreambuf_iterator<char>(in), {}};
+  unlink("KOMBALT.RES");
+  (void)!chdir(previous.c_str());
+  rmdir(dir);
+  ASSERT_EQ(status, 0);
+  EXPECT_NE(report.find("\r\n\n" + comment + "\r\n\n"), std::string::npos) << report;
 }
 
 }  // namespace

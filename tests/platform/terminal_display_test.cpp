@@ -185,6 +185,15 @@ TEST(TerminalDisplay, ChangedDacEntriesShowAs24BitAndDefaultsAsTheTerminalsOwn) 
   setDacColor(getPaletteRegister(1), 0, 0, 0x16);  // the run's darker blue
   EXPECT_SCREENS_AGREE(rig);
   EXPECT_NE(rig.output.find("48;2;0;0;89"), std::string::npos);
+  // The darker blue, 22 of 63, shows as 89 of 255; white stays the terminal's own colour 15.
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(rig.screen, VTermPos{5, 3}, &cell);
+  ASSERT_TRUE(VTERM_COLOR_IS_RGB(&cell.bg));
+  EXPECT_EQ(int(cell.bg.rgb.red), 0);
+  EXPECT_EQ(int(cell.bg.rgb.green), 0);
+  EXPECT_EQ(int(cell.bg.rgb.blue), 89);
+  ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&cell.fg));
+  EXPECT_EQ(int(cell.fg.indexed.idx), 15);
   setDacColor(getPaletteRegister(1), 0, 0, 42);
   EXPECT_SCREENS_AGREE(rig);
 }

@@ -44,6 +44,17 @@ std::string shownText(const TestMachine& t, int row, int col, int count) {
   return out;
 }
 
+int chosenMenuItem(const platform::Machine& m, int first, int count) {
+  if (count == 22 && first % m.columns == 3 && uint8_t(m.vram[size_t(first)] >> 8) == 0x31)
+    return first / m.columns - 3;
+  return -1;
+}
+
+void RunLog::showCells(const platform::Machine& m, int first, int count, platform::Source why) {
+  if (why != platform::Source::Redraw) return;
+  if (const int item = chosenMenuItem(m, first, count); item >= 0) chosenItems.push_back(item);
+}
+
 void KeysWhenShown::pump(platform::KeyBuffer& buffer, uint32_t) {
   if (script_.empty() || buffer.size() > 0) return;
   if (script_.front().first.empty()) {  // right after the one before

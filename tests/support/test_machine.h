@@ -57,6 +57,26 @@ class TickRecorder final : public platform::Display {
   platform::ManualClock& clock_;
 };
 
+// The menu item a redraw request shows chosen (the animation paints its 22 cells in 31h), or -1.
+int chosenMenuItem(const platform::Machine& m, int first, int count);
+
+// What a whole run did beside its screens: the menu items it chose, in order, and every DAC entry
+// it set, with the value it set.
+class RunLog final : public platform::Display {
+ public:
+  struct DacChange {
+    int index;
+    platform::Rgb6 value;
+  };
+  std::vector<int> chosenItems;
+  std::vector<DacChange> dacChanges;
+  void showCells(const platform::Machine& m, int first, int count, platform::Source why) override;
+  void scrollWindow(const platform::Machine&, const platform::ScrollWindow&) override {}
+  void paletteChanged(const platform::Machine& m, int dacIndex) override {
+    dacChanges.push_back({dacIndex, m.dac[size_t(dacIndex)]});
+  }
+};
+
 // Keys for a whole run: each is handed out once the screen shows its text somewhere (a key with
 // no text right after the one before).
 class KeysWhenShown final : public platform::KeySource {
@@ -72,13 +92,18 @@ class KeysWhenShown final : public platform::KeySource {
 };
 
 // Ticks that run on as the program reads them (about 2,000 readings a tick), and a microsecond
-// clock that moves 1 ms at every reading: every timed part lasts exactly 1 ms.
+// clock that moves 1 ms at every reading: every timed part lasts exactly 1 ms. With `growth`,
+// each reading moves it that much further than the one before, so no two samples are equal.
 class StampClock final : public platform::Clock {
  public:
   uint32_t ticksSinceMidnight() override;
-  uint64_t monotonicMicros() override { return micros += 1000; }
+  uint64_t monotonicMicros() override {
+    micros += step;
+    step += growth;
+    return micros;
+  }
   platform::DateTime now() override { return {2026, 12, 20, 9, 5, 0, 0}; }
-  uint64_t micros = 0;
+  uint64_t micros = 0, step = 1000, growth = 0;
 
  private:
   uint32_t ticks_ = 1000, reads_ = 0;

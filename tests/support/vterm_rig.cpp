@@ -19,18 +19,29 @@ uint32_t firstCodepoint(const platform::Glyph& g) {
   return uint32_t(s[0] & 0x0F) << 12 | uint32_t(s[1] & 0x3F) << 6 | (s[2] & 0x3F);
 }
 
-int ansiIndex(int vga) {
-  return ((vga & 1) << 2) | (vga & 2) | ((vga & 4) >> 2) | (vga & 8);
-}
+// The terminal's own colour that each VGA colour is while its DAC entry holds the VGA default:
+// black, blue, green, cyan, red, magenta, brown, light grey and their bright forms, in ANSI order.
+constexpr uint32_t kAnsiOfVga[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+// A changed DAC entry's 6-bit value as the 8-bit one of its 24-bit colour.
+constexpr uint32_t kEightBitOfDac[64] = {
+    0,   4,   8,   12,  16,  20,  24,  28,  32,  36,  40,  44,  48,  52,  56,  60,
+    65,  69,  73,  77,  81,  85,  89,  93,  97,  101, 105, 109, 113, 117, 121, 125,
+    130, 134, 138, 142, 146, 150, 154, 158, 162, 166, 170, 174, 178, 182, 186, 190,
+    195, 199, 203, 207, 211, 215, 219, 223, 227, 231, 235, 239, 243, 247, 251, 255};
 
 constexpr uint32_t kIndexed = 0x1000000, kDefault = 0x2000000;
+
+// The VGA defaults of the 16 text colours, 6 bits a component.
+constexpr platform::Rgb6 kVgaText[16] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                                         {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+                                         {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                                         {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
 
 // What colour the terminal should show for VGA colour c now: a terminal colour or 24-bit RGB.
 uint32_t expectedColour(const platform::Machine& m, int c) {
   const platform::Rgb6 d = m.dac[m.paletteRegs[c]];
-  if (d == platform::vgaTextColour(c)) return kIndexed | uint32_t(ansiIndex(c));
-  auto to8 = [](uint8_t v) { return uint32_t((v << 2) | (v >> 4)); };
-  return to8(d.r) << 16 | to8(d.g) << 8 | to8(d.b);
+  if (d == kVgaText[c]) return kIndexed | kAnsiOfVga[c];
+  return kEightBitOfDac[d.r] << 16 | kEightBitOfDac[d.g] << 8 | kEightBitOfDac[d.b];
 }
 
 uint32_t actualColour(const VTermColor& c) {
