@@ -117,7 +117,8 @@ std::string resultsJson(const RunFigures& f, const JsonContext& c) {
     j["result"][m == Direct ? "direct" : "bios"] = {{"characters_per_second", f.result.charRate[m]},
                                                     {"lines_per_second", f.result.lineRate[m]},
                                                     {"points", f.result.points[m]}};
-  return j.dump();
+  // Every string is valid UTF-8 already; a JSON line is never lost over one that is not.
+  return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 bool appendJsonLine(const std::string& path, const std::string& line, std::string& error) {

@@ -184,14 +184,19 @@ void KeyDecoder::controlString(uint8_t b) {
     state_ = Ground;
   else if (b == 0x1B)
     state_ = StringEscape;
-  else if (b >= 0x20 && b < 0x7F && text_.size() < kReplyTextLimit)
+  else if (b >= 0x20 && b != 0x7F && text_.size() < kReplyTextLimit)
     text_ += char(b);
 }
 
-// XTVERSION answers DCS > | name ST.
+// XTVERSION answers DCS > | name ST; the cursor style request DCS 1 $ r Ps SP q ST, with Ps one
+// digit of DECSCUSR (0 to 6); any other answer to it (DCS 0 $ r ST: not understood) is no style.
 void KeyDecoder::stringEnded(std::vector<InputEvent>& out) {
-  if (deviceString_ && text_.starts_with(">|"))
+  if (!deviceString_) return;
+  if (text_.starts_with(">|"))
     out.push_back({InputEvent::TerminalVersion, {}, 0, 0, text_.substr(2)});
+  if (text_.size() == 6 && text_.starts_with("1$r") && text_[3] >= '0' && text_[3] <= '6' &&
+      text_.ends_with(" q"))
+    out.push_back({InputEvent::CursorStyle, {}, text_[3] - '0'});
 }
 
 void KeyDecoder::utf8(uint8_t b, std::vector<InputEvent>& out) {

@@ -22,11 +22,12 @@ struct InputEvent {
     ModeReport,
     SecondaryAttributes,  // DA2: text holds its parameters
     TerminalVersion,      // XTVERSION (DCS > | text ST): text holds the name and version
+    CursorStyle,          // DECRQSS of DECSCUSR (DCS 1 $ r Ps SP q ST): a holds Ps, 0 to 6
   };
   Kind kind;
   KeyStroke key{};
   int a = 0, b = 0;  // CursorReport: row, column (1-based); ModeReport: mode, value
-  std::string text;  // printable ASCII only
+  std::string text;  // no control bytes, but not necessarily valid UTF-8
 };
 
 class KeyDecoder {

@@ -96,9 +96,22 @@ TerminalDisplay::TerminalDisplay(const Machine& m, OutputSink& sink, TerminalCap
   updateColours(m);
 }
 
-std::string TerminalDisplay::restoreSequence(int cursorRow, int cursorCol) {
+std::string TerminalDisplay::restoreModes(const TerminalCaps& caps) {
+  std::string s = "\x1b[0m";
+  if (caps.leftRightMargins) s += "\x1b[?69l";
+  s += "\x1b[r\x1b[?7h";
+  if (caps.synchronize && caps.synchronizedOutput) s += "\x1b[?2026l";
+  // The style from our own digit, never from the terminal's bytes.
+  s += "\x1b[";
+  s += char('0' + (caps.cursorStyle >= 0 && caps.cursorStyle <= 6 ? caps.cursorStyle : 0));
+  s += " q\x1b[?25h";
+  return s;
+}
+
+std::string TerminalDisplay::restoreSequence(const TerminalCaps& caps, int cursorRow,
+                                             int cursorCol) {
   OutputBuffer out;
-  out.append(kRestoreModes, sizeof kRestoreModes - 1);
+  out.append(restoreModes(caps));
   appendCsiPair(out, cursorRow + 1, cursorCol + 1, 'H');
   return std::string(out.view());
 }

@@ -30,6 +30,7 @@ struct TerminalCaps {
   bool scrollUpDown = true;         // SU / SD; else IND / RI inside the region
   bool synchronizedOutput = false;  // the terminal has mode 2026
   bool synchronize = false;         // wrap each call's output in mode 2026 (where it has it)
+  int cursorStyle = -1;             // the terminal's own DECSCUSR style, 0 to 6; -1 not known
 };
 
 // The bytes of one service call, written with a pointer: room for a whole row is made once.
@@ -64,10 +65,12 @@ class TerminalDisplay final : public Display {
 
   // Puts the terminal in the state the renderer relies on and paints the whole VRAM.
   void begin(const Machine& m);
-  // The sequences that undo begin: SGR 0, margins mode off, no scroll region, autowrap on, the
-  // cursor visible in its default shape; then CUP to the BIOS cursor position.
-  static constexpr char kRestoreModes[] = "\x1b[0m\x1b[?69l\x1b[r\x1b[?7h\x1b[0 q\x1b[?25h";
-  static std::string restoreSequence(int cursorRow, int cursorCol);
+  // The sequences that undo what the renderer sets: SGR 0, margins mode off (only where the
+  // terminal has it), no scroll region, autowrap on, synchronized output ended (where it was
+  // used), the cursor in the terminal's own style (its default where it did not say) and visible.
+  static std::string restoreModes(const TerminalCaps& caps);
+  // Those, then CUP to the BIOS cursor position.
+  static std::string restoreSequence(const TerminalCaps& caps, int cursorRow, int cursorCol);
   // The next service call repaints the whole screen from the VRAM (after a resize or a resume).
   void requestRepaint() { repaintPending_ = true; }
   // The terminal's size now. The VRAM keeps its own; only the part that fits is drawn.

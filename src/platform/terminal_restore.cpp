@@ -3,11 +3,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/decimal.h"
-#include "platform/terminal_display.h"
 
 namespace kombalt::platform {
 namespace {
@@ -17,8 +17,21 @@ termios gSaved{}, gRaw{};
 volatile sig_atomic_t gRawActive = 0;
 volatile sig_atomic_t gCursorRow = 0, gCursorCol = 0;
 volatile sig_atomic_t gRepaint = 0;
+// The restore's modes in two buffers: a new sequence is written into the one a signal handler
+// does not read, then made the one it reads.
+struct Modes {
+  char bytes[128];
+  size_t length;
+};
+Modes gModes[2] = {{"\x1b[0m\x1b[?25h", 10}, {}};
+volatile sig_atomic_t gModesInUse = 0;
 
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// Every catchable signal whose default ends the process, beside the crashes below and the
+// real-time signals; SIGPIPE and SIGXFSZ are ignored instead, so that a write to a closed pipe or
+// past the file-size limit fails like any other write.
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGUSR1,
+                                 SIGUSR2, SIGALRM, SIGTRAP, SIGVTALRM, SIGPROF,
+                                 SIGSYS,  SIGXCPU, SIGIO,   SIGPWR,    SIGSTKFLT};
 // A crash restores the terminal too, then dies as it would have; under AddressSanitizer its own
 // handlers report the crash instead.
 #if defined(__SANITIZE_ADDRESS__)
@@ -113,11 +126,19 @@ void rememberCursor(int row, int col) {
   gCursorCol = col;
 }
 
+void setRestoreModes(std::string_view modes) {
+  Modes& next = gModes[1 - gModesInUse];
+  next.length = std::min(modes.size(), sizeof next.bytes);
+  memcpy(next.bytes, modes.data(), next.length);
+  gModesInUse = 1 - gModesInUse;
+}
+
 void restoreTerminalNow() {
   if (gFd < 0 || !gRawActive) return;
-  char buf[64];
-  size_t n = sizeof TerminalDisplay::kRestoreModes - 1;
-  memcpy(buf, TerminalDisplay::kRestoreModes, n);
+  const Modes& modes = gModes[gModesInUse];
+  char buf[sizeof modes.bytes + 32];
+  size_t n = modes.length;
+  memcpy(buf, modes.bytes, n);
   buf[n++] = '\x1b';
   buf[n++] = '[';
   n += formatDecimal(buf + n, unsigned(gCursorRow + 1));
@@ -132,15 +153,18 @@ void restoreTerminalNow() {
 void installSignalHandlers() {
   for (int sig : kFatalSignals) install(sig, onFatalSignal);
   for (int sig : kCrashSignals) install(sig, onFatalSignal);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install(sig, onFatalSignal);
   install(SIGTSTP, onStop);
   install(SIGCONT, onContinue);
   install(SIGWINCH, onResize);
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 void removeSignalHandlers() {
   for (int sig : kFatalSignals) signal(sig, SIG_DFL);
   for (int sig : kCrashSignals) signal(sig, SIG_DFL);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signal(sig, SIG_DFL);
   signal(SIGTSTP, SIG_DFL);
   signal(SIGCONT, SIG_DFL);
   signal(SIGWINCH, SIG_DFL);

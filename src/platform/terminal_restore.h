@@ -6,6 +6,8 @@
 
 #include <termios.h>
 
+#include <string_view>
+
 namespace kombalt::platform {
 
 // The terminal to restore and the settings it had when found.
@@ -15,6 +17,9 @@ void forgetTerminal();
 bool enterRawMode();
 // Where the cursor goes when the terminal is restored: the BIOS cursor position.
 void rememberCursor(int row, int col);
+// The modes the restore sends before the cursor move, once the probe has said what the terminal
+// has; until then only the colours and the cursor's visibility are put back.
+void setRestoreModes(std::string_view modes);
 // The restore sequence and the termios found; does nothing when raw mode is not set.
 void restoreTerminalNow();
 

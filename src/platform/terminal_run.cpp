@@ -4,6 +4,7 @@
 
 #include "platform/machine.h"
 #include "platform/terminal_display.h"
+#include "platform/terminal_restore.h"
 
 namespace kombalt::platform {
 
@@ -42,6 +43,7 @@ TerminalRun runOnTerminal(Program program, int argc, char** argv, TerminalOption
   session.enterRaw();
   TerminalCaps caps = session.probe();
   caps.synchronize = options.synchronize;
+  setRestoreModes(TerminalDisplay::restoreModes(caps));
 
   Machine machine;
   powerOn(machine, configForTerminal(run.size));

@@ -33,6 +33,7 @@ TerminalCaps capsFromReplies(const std::vector<InputEvent>& replies) {
     if (e.kind == InputEvent::ModeReport && e.a == 69) caps.leftRightMargins = set;
     if (e.kind == InputEvent::ModeReport && e.a == 2026) caps.synchronizedOutput = set;
     if (e.kind == InputEvent::CursorReport) caps.wideAmbiguous = e.b == 3;
+    if (e.kind == InputEvent::CursorStyle) caps.cursorStyle = e.a;
   }
   return caps;
 }

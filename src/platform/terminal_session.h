@@ -27,9 +27,10 @@ MachineConfig configForTerminal(const TerminalSize& size);
 // What the start-up probe learnt from the terminal's answers (up to and including DA1):
 // `?69;1$y` or `?69;2$y` means left/right margins work, `?2026;1$y` or `;2$y` synchronized
 // output; a cursor report in column 3 after one ambiguous glyph written in column 1 means such
-// glyphs are drawn wide. XTVERSION and DA2 say who the terminal is.
+// glyphs are drawn wide; DECRQSS of DECSCUSR gives the cursor style to put back at the end.
+// XTVERSION and DA2 say who the terminal is.
 constexpr const char* kProbeQuery =
-    "\x1b[?69$p\x1b[?2026$p\r\xe2\x94\x80\x1b[6n\x1b[>0q\x1b[>c\x1b[c";
+    "\x1b[?69$p\x1b[?2026$p\r\xe2\x94\x80\x1b[6n\x1bP$q q\x1b\\\x1b[>0q\x1b[>c\x1b[c";
 TerminalCaps capsFromReplies(const std::vector<InputEvent>& replies);
 
 struct TerminalIdentity {

@@ -1,6 +1,7 @@
 #include "screen/terminal_query.h"
 
 #include "platform/video.h"
+#include "screen/outside_text.h"
 
 namespace kombalt {
 
@@ -10,10 +11,11 @@ TerminalReport queryTerminal() {
   r.present = t.present;
   r.rows = t.rows;
   r.columns = t.columns;
-  r.term = t.term;
-  r.termProgram = t.termProgram;
-  r.version = t.version;
-  r.secondaryAttributes = t.secondaryAttributes;
+  // What the environment and the terminal say of it is outside input.
+  r.term = validUtf8(t.term);
+  r.termProgram = validUtf8(t.termProgram);
+  r.version = validUtf8(t.version);
+  r.secondaryAttributes = validUtf8(t.secondaryAttributes);
   r.leftRightMargins = t.leftRightMargins;
   r.wideAmbiguous = t.wideAmbiguous;
   r.synchronizedOutput = t.synchronizedOutput;

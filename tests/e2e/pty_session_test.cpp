@@ -13,7 +13,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/vterm_rig.h"
 
@@ -30,6 +32,9 @@ class PtyTerminal {
                                                    nullptr, nullptr, nullptr, nullptr};
     vterm_screen_set_callbacks(screen_, &callbacks, this);
     vterm_screen_reset(screen_, 1);
+    // A steady block, as xterm's own cursor, which is not libvterm's default.
+    feed("\x1b[2 q");
+    startBlink = cursorBlink, startShape = cursorShape;
   }
   ~PtyTerminal() {
     if (pid_ > 0) {
@@ -41,7 +46,10 @@ class PtyTerminal {
   }
 
   bool answerSync = false;
-  bool quiet = false;  // the program's standard error goes nowhere
+  bool hideMargins = false;              // this terminal keeps quiet about left/right margins
+  bool quiet = false;                    // the program's standard error goes nowhere
+  std::string probeAnswers;              // sent before libvterm's own answers to the start-up probe
+  std::vector<std::string> environment;  // NAME=VALUE for the program
 
   void start(const char* program, const char* argument = nullptr, const char* argument2 = nullptr) {
     winsize ws{uint16_t(rows_), uint16_t(columns_), 0, 0};
@@ -51,6 +59,7 @@ class PtyTerminal {
       const rlimit noCore{0, 0};  // QUIT and ABRT would leave core files behind
       setrlimit(RLIMIT_CORE, &noCore);
       if (quiet) freopen("/dev/null", "w", stderr);
+      for (std::string& e : environment) putenv(e.data());
       execl(program, program, argument, argument2, static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -67,9 +76,11 @@ class PtyTerminal {
       if (poll(&p, 1, 20) <= 0) continue;
       const ssize_t n = read(master_, buf, sizeof buf);
       if (n <= 0) return done();  // the program closed the pty
+      const bool probe = std::string(buf, size_t(n)).find("\x1b[?2026$p") != std::string::npos;
+      if (probe && !probeAnswers.empty())
+        (void)!write(master_, probeAnswers.data(), probeAnswers.size());
       // libvterm has no synchronized output; this terminal says it has.
-      if (answerSync && std::string(buf, size_t(n)).find("\x1b[?2026$p") != std::string::npos)
-        (void)!write(master_, "\x1b[?2026;2$y", 11);
+      if (answerSync && probe) (void)!write(master_, "\x1b[?2026;2$y", 11);
       vterm_input_write(vt_, buf, size_t(n));
       output.append(buf, size_t(n));
     }
@@ -119,6 +130,8 @@ class PtyTerminal {
   VTerm* vt() const { return vt_; }
   VTermScreen* screen() const { return screen_; }
   bool cursorVisible = true;
+  bool cursorBlink = false, startBlink = false;
+  int cursorShape = 0, startShape = 0;
 
  private:
   static void answer(const char* s, size_t len, void* user) {
@@ -127,10 +140,15 @@ class PtyTerminal {
     // Where this terminal says it has synchronized output, libvterm's own "no" is held back.
     if (self->answerSync)
       for (size_t at; (at = text.find("\x1b[?2026;0$y")) != std::string::npos;) text.erase(at, 11);
+    if (self->hideMargins)
+      for (size_t at; (at = text.find("\x1b[?69;")) != std::string::npos;) text.erase(at, 9);
     if (self->master_ >= 0) (void)!write(self->master_, text.data(), text.size());
   }
   static int prop(VTermProp p, VTermValue* v, void* user) {
-    if (p == VTERM_PROP_CURSORVISIBLE) static_cast<PtyTerminal*>(user)->cursorVisible = v->boolean;
+    auto* self = static_cast<PtyTerminal*>(user);
+    if (p == VTERM_PROP_CURSORVISIBLE) self->cursorVisible = v->boolean;
+    if (p == VTERM_PROP_CURSORBLINK) self->cursorBlink = v->boolean;
+    if (p == VTERM_PROP_CURSORSHAPE) self->cursorShape = v->number;
     return 1;
   }
 
@@ -149,11 +167,15 @@ void expectNoModeLeftSet(PtyTerminal& t) {
   EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&fg.color)) << "colours left set";
   EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&bg.color)) << "colours left set";
   EXPECT_TRUE(t.cursorVisible) << "cursor left hidden";
+  EXPECT_EQ(t.cursorShape, t.startShape) << "the cursor's shape changed";
+  EXPECT_EQ(t.cursorBlink, t.startBlink) << "the cursor's blinking changed";
   // Autowrap on, no margins mode, no scroll region: a line runs on into the next row, and a line
   // feed on the last row moves the whole screen up.
   int rows = 0, columns = 0;
   vterm_get_size(t.vt(), &rows, &columns);
-  t.feed("\x1b[10;" + std::to_string(columns - 1) + "Hwxyz");
+  // A signal may cut the program's output inside a UTF-8 character; libvterm keeps waiting for the
+  // rest of it across escape sequences, so one blank printed first ends it.
+  t.feed("\x1b[1;1H \x1b[10;" + std::to_string(columns - 1) + "Hwxyz");
   VTermScreenCell cell{};
   vterm_screen_get_cell(t.screen(), VTermPos{10, 1}, &cell);
   EXPECT_EQ(cell.chars[0], uint32_t('z')) << "autowrap left off";
@@ -190,13 +212,49 @@ TEST_P(WayOut, LeavesNoModeSet) {
   expectNoModeLeftSet(t);
 }
 
+// Every signal whose default ends the process restores the terminal first: those a user sends,
+// the timers and limits (ulimit -t gives SIGXCPU), the traps and the real-time signals.
 INSTANTIATE_TEST_SUITE_P(Session, WayOut,
-                         ::testing::Values(0, kAbort, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGABRT),
+                         ::testing::Values(0, kAbort, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGABRT,
+                                           SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                                           SIGTRAP, SIGSYS, SIGIO, SIGRTMIN + 1, SIGRTMAX),
                          [](const auto& p) -> std::string {
                            if (p.param == 0) return "normal";
                            if (p.param == kAbort) return "abort";
-                           return std::string(sigabbrev_np(p.param));
+                           if (const char* name = sigabbrev_np(p.param)) return name;
+                           return "RT" + std::to_string(p.param - SIGRTMIN);
                          });
+
+// A write past the file-size limit and a write to a closed pipe fail like any other write: those
+// signals end nothing.
+TEST(Session, IgnoresTheSignalsOfFailedWrites) {
+  PtyTerminal t;
+  t.start(KOMBALT_TERMINAL_CHECK);
+  ASSERT_TRUE(t.runUntil([&] { return t.row(0).starts_with("terminal check"); }));
+  kill(t.pid(), SIGXFSZ);
+  kill(t.pid(), SIGPIPE);
+  t.settle();
+  t.type("a");
+  ASSERT_TRUE(t.runUntil([&] { return t.row(11).starts_with("key=0061"); })) << "it went away";
+  t.type("q");
+  const int status = t.finish();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  expectNoModeLeftSet(t);
+}
+
+// A terminal that never said it has left/right margins is not told to reset them.
+TEST(Session, RestoresOnlyTheModesTheTerminalHas) {
+  PtyTerminal t;
+  t.hideMargins = true;
+  t.start(KOMBALT_TERMINAL_CHECK);
+  ASSERT_TRUE(t.runUntil([&] { return t.row(0).starts_with("terminal check"); }));
+  t.type("q");
+  t.finish();
+  size_t named = 0;
+  for (size_t at = 0; (at = t.output.find("\x1b[?69", at)) != std::string::npos; ++at) ++named;
+  EXPECT_EQ(named, 1u) << "only the probe names the margins mode";
+  expectNoModeLeftSet(t);
+}
 
 // A repaint after a left-pane scroll, by a resize with no change and by a stop and continue,
 // leaves no margin that would swallow text in xterm; libvterm answers that it has margins.
@@ -329,11 +387,57 @@ TEST(SyncedRun, WrapsEveryUpdateAndShowsTheSameScreen) {
     EXPECT_GT(wrapped, 10000u);
     EXPECT_TRUE(rest.starts_with("\x1b[0m\x1b[?69l"))
         << ::testing::PrintToString(rest.substr(0, 80));
-    EXPECT_LT(rest.size(), 40u) << "output outside the wrapped updates";
+    EXPECT_NE(rest.find("\x1b[?2026l"), std::string::npos)
+        << "the restore ends synchronized output";
+    EXPECT_LT(rest.size(), 60u) << "output outside the wrapped updates";
   }
   // The two final screens agree but for the figures (rows 7 to 9 and 17 to 19).
   for (int r : {0, 1, 2, 3, 4, 5, 6, 10, 11, 12, 13, 14, 15, 16})
     EXPECT_EQ(screens[0][size_t(r)], screens[1][size_t(r)]) << "row " << r;
+}
+
+// A fatal signal inside a synchronized update: the restore ends it, so the terminal shows again.
+TEST(SyncedRun, ASignalLeavesNoUpdateOpen) {
+  for (int delay : {200, 600}) {
+    SCOPED_TRACE(delay);
+    PtyTerminal t;
+    t.answerSync = true;
+    t.quiet = true;
+    t.start(KOMBALT_EXE, "--batch", "--sync");
+    t.runUntil([&] { return t.output.find("\x1b[?2026h") != std::string::npos; });
+    t.settle(delay);
+    // Nothing read for a while: the program's write blocks inside an update, and the signal
+    // lands there.
+    usleep(300000);
+    kill(t.pid(), SIGTERM);
+    const int status = t.finish();
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    EXPECT_GT(t.output.rfind("\x1b[?2026l"), t.output.rfind("\x1b[?2026h"));
+    expectNoModeLeftSet(t);
+  }
+}
+
+// What the environment and the terminal say of the terminal is outside input: bytes that are no
+// UTF-8 become U+FFFD in the JSON, which is written whole.
+TEST(BatchRun, StringsFromOutsideThatAreNoUtf8GiveAValidJsonLine) {
+  char dir[] = "/tmp/kombalt-utf8-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string json = std::string(dir) + "/out.jsonl";
+  PtyTerminal t;
+  t.quiet = true;
+  t.environment = {"TERM=xterm-\xa4\xa2", "TERM_PROGRAM=\xff\x1b[31m"};
+  t.probeAnswers = "\x1bP>|bad\xc0\xafname\x1b\\";
+  t.start(KOMBALT_EXE, "--batch", ("--json=" + json).c_str());
+  const int status = t.finish(120000);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  std::ifstream in(json);
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line)) << "no JSON line";
+  const std::string fffd = "\xef\xbf\xbd";
+  EXPECT_NE(line.find("\"term\":\"xterm-" + fffd + fffd + "\""), std::string::npos) << line;
+  EXPECT_NE(line.find("\"term_program\":\"" + fffd + fffd + "[31m\""), std::string::npos) << line;
+  EXPECT_NE(line.find("\"version\":\"bad" + fffd + fffd + "name\""), std::string::npos) << line;
+  system(("rm -rf " + std::string(dir)).c_str());
 }
 
 TEST(RefusedSession, ShowsTheGateAndLeavesNoModeSet) {

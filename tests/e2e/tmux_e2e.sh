@@ -6,7 +6,9 @@
 set -u
 scenario=$1 kombalt=$2 check=$3 json_check=${4:-}
 work=$(mktemp -d)
-sock="kombalt-e2e-$$"
+# Each start gets a tmux server of its own: a server being killed never meets the next one.
+runs=0
+sock="kombalt-e2e-$$-$runs"
 export TERM=xterm-256color
 printf 'set -g status off\nset -g escape-time 0\n' > "$work/tmux.conf"
 
@@ -30,6 +32,8 @@ start() {
   local w=$1 h=$2
   shift 2
   t kill-server 2>/dev/null
+  runs=$((runs + 1))
+  sock="kombalt-e2e-$$-$runs"
   rm -f "$work"/{pid,status,before,after,stopped,go,while-stopped,stdout,stderr}
   cat > "$work/run.sh" <<SCRIPT
 set -m

@@ -5,19 +5,10 @@
 # Usage: xterm_rig.sh XTERM_CHECK. Exits 77 (skipped) only where no X server can start.
 set -u
 check=$1
-for tool in Xvfb xterm; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (apt-get install xvfb xterm)"; exit 1; }
-done
 work=$(mktemp -d)
 cleanup() { [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null; if [ -n "${KEEP:-}" ]; then echo "kept: $work"; else rm -rf "$work"; fi; }
 trap cleanup EXIT
-
-exec 3> "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 50); do [ -s "$work/displayfd" ] && break; sleep 0.1; done
-[ -s "$work/displayfd" ] || { echo "SKIP: no X server could start here"; cat "$work/xvfb.log"; exit 77; }
-export DISPLAY=:$(head -1 "$work/displayfd")
+. "$(dirname "$0")/xvfb.sh"
 
 LANG=C.UTF-8 LC_ALL=C.UTF-8 timeout 60 xterm -geometry 80x24 -u8 \
   -xrm "XTerm*printerCommand: cat >> $work/dump" -xrm 'XTerm*printAttributes: 0' \

@@ -168,11 +168,30 @@ TEST(KeyDecoder, RepliesNeverBecomeKeys) {
   EXPECT_EQ(replies[5].kind, InputEvent::DeviceAttributes);
   EXPECT_EQ(replies[6].kind, InputEvent::TerminalVersion);
   EXPECT_EQ(replies[6].text, "xterm(390)");
-  // The second version string ended with BEL and held a control byte, which is left out.
+  // The second version string ended with BEL and held control bytes, which are left out; bytes
+  // of other characters stay for the reader to check.
   std::vector<InputEvent> more;
-  decode({"\x1bP>|bad\x01name\x07"}, &more);
+  decode({"\x1bP>|bad\x01name\x7f\xa4\x07"}, &more);
   ASSERT_EQ(more.size(), 1u);
-  EXPECT_EQ(more[0].text, "badname");
+  EXPECT_EQ(more[0].text, "badname\xa4");
+}
+
+// Only DCS 1 $ r Ps SP q ST with one digit 0 to 6 is the terminal's cursor style.
+TEST(KeyDecoder, TheCursorStyleAnswer) {
+  const std::pair<const char*, int> cases[] = {
+      {"\x1bP1$r2 q\x1b\\", 2},  {"\x1bP1$r0 q\x1b\\", 0},  {"\x1bP1$r6 q\x1b\\", 6},
+      {"\x1bP1$r7 q\x1b\\", -1}, {"\x1bP1$r q\x1b\\", -1},  {"\x1bP1$r12 q\x1b\\", -1},
+      {"\x1bP0$r\x1b\\", -1},    {"\x1bP1$r2 m\x1b\\", -1}, {"\x1b]1$r2 q\x1b\\", -1},
+  };
+  for (const auto& [answer, style] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(answer)));
+    std::vector<InputEvent> replies;
+    EXPECT_EQ(decode({answer}, &replies), Keys{});
+    int found = -1;
+    for (const InputEvent& e : replies)
+      if (e.kind == InputEvent::CursorStyle) found = e.a;
+    EXPECT_EQ(found, style);
+  }
 }
 
 TEST(KeyDecoder, EscapeWaitsBeforeItBecomesAKey) {

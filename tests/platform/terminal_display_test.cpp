@@ -408,7 +408,7 @@ TEST(TerminalTeardown, RestoreLeavesNoModeSet) {
   biosScrollUp(2, 10, 20, 40, 0x1F);
   biosPutString(5, 5, "x", 0x4E);
   setCursor(17, 0);
-  rig.write(platform::TerminalDisplay::restoreSequence(17, 0));
+  rig.write(platform::TerminalDisplay::restoreSequence(withMargins(), 17, 0));
   VTermValue fg{}, bg{};
   vterm_state_get_penattr(rig.state, VTERM_ATTR_FOREGROUND, &fg);
   vterm_state_get_penattr(rig.state, VTERM_ATTR_BACKGROUND, &bg);
@@ -452,6 +452,25 @@ TEST(TerminalProbe, LibvtermAnswersThatItHasMargins) {
   const TerminalCaps caps = capsFromReplies(decodeReplies(rig.answers));
   EXPECT_TRUE(caps.leftRightMargins) << ::testing::PrintToString(rig.answers);
   EXPECT_FALSE(caps.wideAmbiguous);
+  EXPECT_EQ(caps.cursorStyle, 4) << "the steady underline of the power-on cursor";
+}
+
+// The restore puts back only what the renderer may have set on this terminal, and the cursor in
+// the style the terminal said it had.
+TEST(TerminalRestore, SendsOnlyWhatTheTerminalHas) {
+  TerminalCaps plain;
+  EXPECT_EQ(TerminalDisplay::restoreModes(plain), "\x1b[0m\x1b[r\x1b[?7h\x1b[0 q\x1b[?25h")
+      << "no answer: the terminal's default style";
+  TerminalCaps all;
+  all.leftRightMargins = all.synchronizedOutput = all.synchronize = true;
+  all.cursorStyle = 2;
+  EXPECT_EQ(TerminalDisplay::restoreModes(all),
+            "\x1b[0m\x1b[?69l\x1b[r\x1b[?7h\x1b[?2026l\x1b[2 q\x1b[?25h");
+  TerminalCaps notAsked = all;
+  notAsked.synchronize = false;  // the terminal has it, but --sync was not given
+  notAsked.cursorStyle = 6;
+  EXPECT_EQ(TerminalDisplay::restoreModes(notAsked),
+            "\x1b[0m\x1b[?69l\x1b[r\x1b[?7h\x1b[6 q\x1b[?25h");
 }
 
 TEST(TerminalProbe, AnswersThatMeanNoMarginsOrWideGlyphs) {

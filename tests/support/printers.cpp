@@ -39,6 +39,8 @@ const char* eventName(InputEvent::Kind k) {
       return "SecondaryAttributes";
     case InputEvent::TerminalVersion:
       return "TerminalVersion";
+    case InputEvent::CursorStyle:
+      return "CursorStyle";
   }
   return "?";
 }
