@@ -1,5 +1,9 @@
 #include "bench/corpus.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -83,6 +87,23 @@ bool allocateLines(TestCorpus& corpus, CorpusResult& result) {
 }
 
 }  // namespace
+
+FILE* openTestText(const std::string& path, std::string& reason) {
+  // A FIFO would wait for a writer in the open, where no key can stop the run.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    reason = strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    reason = S_ISDIR(st.st_mode) ? strerror(EISDIR) : "not a regular file";
+  } else if (FILE* file = fdopen(fd, "rb")) {
+    return file;
+  } else {
+    reason = strerror(errno);
+  }
+  if (fd >= 0) ::close(fd);
+  return nullptr;
+}
 
 LineAllocator lineAllocator = allocateZeroed;
 
@@ -169,10 +190,9 @@ CorpusResult buildCorpus(TestCorpus& corpus, int16_t columns, const std::string&
   CorpusResult result;
   makeCutTables(corpus, columns);
   if (!allocateLines(corpus, result)) return result;
-  FILE* file = fopen(path.c_str(), "rb");
+  FILE* file = openTestText(path, result.reason);
   if (!file) {
     result.status = CorpusStatus::FileFailed;
-    result.reason = strerror(errno);
     return result;
   }
   fillFromFile(corpus, file, result);

@@ -44,6 +44,10 @@ struct CorpusResult {
 using LineAllocator = char* (*)(size_t bytes);
 extern LineAllocator lineAllocator;
 
+// Opens the test text for reading, without waiting on a FIFO; anything but a regular file is
+// refused. nullptr with the reason when it cannot be used.
+FILE* openTestText(const std::string& path, std::string& reason);
+
 // The cut tables, the 514 buffers, then the file read in DOS text mode (every CR dropped, 1Ah
 // ends the file) line by line into both copies. A file that cannot be opened or read, or holds
 // no line at all, is a FileFailed.

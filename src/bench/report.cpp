@@ -1,13 +1,11 @@
 #include "bench/report.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "bench/record_file.h"
 #include "bench/run_settings.h"
 #include "screen/bios_text.h"
 #include "ui/display_info.h"
@@ -42,19 +40,6 @@ std::string format(const char* f, ...) {
   vsnprintf(buffer, sizeof buffer, f, args);
   va_end(args);
   return buffer;
-}
-
-// Appends the report and closes the file; on a failure the file goes back to its old length.
-bool appendReport(FILE* file, const std::string& text) {
-  fseek(file, 0, SEEK_END);
-  const long before = ftell(file);
-  bool ok = fwrite(text.data(), 1, text.size(), file) == text.size() && fflush(file) == 0;
-  int error = ok ? 0 : errno;
-  if (!ok && before >= 0) (void)!ftruncate(fileno(file), before);
-  if (fclose(file) != 0 && ok) ok = false, error = errno;
-  if (ok) return true;
-  reportFailure = std::string(kFileName) + ": " + strerror(error);
-  return false;
 }
 
 void askForComment(const Layout& l) {
@@ -96,13 +81,8 @@ void writeReport(const BenchRun& run, const BenchResult& result, const Layout& l
   askForComment(l);
   const std::string text = reportText(run, result, reportComment);
   strcat(reportComment, "\r\n\n");
-  reportFailure.clear();
-  FILE* file = fopen(kFileName, "a+b");
-  if (!file) {
-    reportFailure = std::string(kFileName) + ": " + strerror(errno);
-    return;
-  }
-  appendReport(file, text);
+  const std::string error = appendRecord(kFileName, text, RecordTarget::RegularOnly);
+  reportFailure = error.empty() ? "" : std::string(kFileName) + ": " + error;
 }
 
 }  // namespace kombalt

@@ -17,9 +17,9 @@ extern std::string reportFailure;
 // The report's nine lines for this run, the comment as it stands with its "\r\n\n" appended.
 std::string reportText(const BenchRun& run, const BenchResult& result, const char* comment);
 
-// Asks for the comment, then appends the report. Nothing is written to a file that failed to
-// open; a write or close that fails puts the file back to its length before and says so in
-// reportFailure.
+// Asks for the comment, then appends the report in one write under a lock. Anything but a regular
+// file is refused; a write that fails puts the file back to its length before; either says so
+// in reportFailure.
 void writeReport(const BenchRun& run, const BenchResult& result, const Layout& layout);
 
 }  // namespace kombalt

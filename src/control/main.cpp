@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     // Also where the test text is looked for, so that an installation can be seen to be whole.
     const std::string data = buildDataFilePath(executablePath());
     printf("kombalt %s\ntest text: %s (%s)\n", KOMBALT_VERSION, data.c_str(),
-           access(data.c_str(), R_OK) == 0 ? "present" : "missing");
+           testTextState(data).c_str());
     return 0;
   }
   batchRun = gOptions.batch;

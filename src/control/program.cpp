@@ -1,11 +1,14 @@
 #include "control/program.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
+#include "bench/corpus.h"
 #include "bench/driver.h"
 #include "bench/report.h"
 #include "bench/results.h"
@@ -67,6 +70,16 @@ std::string executablePath() {
     if (size_t(n) < buf.size()) return std::string(buf.data(), size_t(n));
     buf.resize(buf.size() * 2);  // the name may have been cut; try again with more room
   }
+}
+
+std::string testTextState(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 && errno == ENOENT) return "missing";
+  std::string reason;
+  FILE* file = openTestText(path, reason);
+  if (!file) return "cannot be read: " + reason;
+  fclose(file);
+  return "present";
 }
 
 bool isSupportedVideoMode(int16_t mode) {

@@ -15,6 +15,8 @@ MethodSelection parseMethodOption(char* arg);
 std::string buildDataFilePath(const std::string& exePath);
 // The path of the running executable, or an empty string where the system does not tell it.
 std::string executablePath();
+// "present", "missing", or "cannot be read: " and why, for the test text at `path`.
+std::string testTextState(const std::string& path);
 bool isSupportedVideoMode(int16_t mode);
 // The smallest terminal that gives a supported mode.
 constexpr int kMinColumns = 80, kMinRows = 24;

@@ -1,5 +1,7 @@
 #include "control/results_json.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
+#include "bench/record_file.h"
 #include "bench/timed_part.h"
 
 namespace kombalt {
@@ -122,18 +125,11 @@ std::string resultsJson(const RunFigures& f, const JsonContext& c) {
 }
 
 bool appendJsonLine(const std::string& path, const std::string& line, std::string& error) {
-  const bool toStdout = path == "-";
-  FILE* f = toStdout ? stdout : fopen(path.c_str(), "ab");
-  if (!f) {
-    error = path + ": " + strerror(errno);
-    return false;
-  }
-  bool ok = fwrite(line.data(), 1, line.size(), f) == line.size() && fputc('\n', f) != EOF &&
-            fflush(f) == 0;
-  int reason = ok ? 0 : errno;
-  if (!toStdout && fclose(f) != 0 && ok) ok = false, reason = errno;
-  if (!ok) error = path + ": " + strerror(reason ? reason : EIO);
-  return ok;
+  const std::string record = line + "\n";
+  const std::string reason = path == "-" ? writeRecord(STDOUT_FILENO, record)
+                                         : appendRecord(path, record, RecordTarget::AnyFile);
+  if (!reason.empty()) error = path + ": " + reason;
+  return reason.empty();
 }
 
 }  // namespace kombalt

@@ -17,7 +17,8 @@ struct JsonContext {
 // One line, without its line feed.
 std::string resultsJson(const RunFigures& figures, const JsonContext& context);
 
-// Appends the line to `path` ("-": standard output); false with the reason in `error`.
+// Appends the line and its line feed to `path` ("-": standard output) as one record: a regular
+// file gets whole lines only; false with the reason in `error`.
 bool appendJsonLine(const std::string& path, const std::string& line, std::string& error);
 
 // The population standard deviation of n samples, in microseconds.

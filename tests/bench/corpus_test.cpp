@@ -1,6 +1,8 @@
 #include "bench/corpus.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -171,6 +173,17 @@ TEST(Corpus, FilesThatCannotBeUsedSayWhy) {
   r = buildCorpus(c, 80, "/");
   EXPECT_EQ(r.status, CorpusStatus::FileFailed);
   EXPECT_EQ(r.reason, "Is a directory");
+  releaseCorpus(c);
+  // A FIFO is refused at once: nothing waits for a writer.
+  char fifo[] = "/tmp/kombalt-fifo-XXXXXX";
+  ASSERT_NE(mkdtemp(fifo), nullptr);
+  const std::string path = std::string(fifo) + "/KOMBALT.$$$";
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  r = buildCorpus(c, 80, path);
+  unlink(path.c_str());
+  rmdir(fifo);
+  EXPECT_EQ(r.status, CorpusStatus::FileFailed);
+  EXPECT_EQ(r.reason, "not a regular file");
   releaseCorpus(c);
   r = corpusFromText(c, 80, "");
   EXPECT_EQ(r.status, CorpusStatus::FileFailed);

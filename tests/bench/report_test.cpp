@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,10 +137,26 @@ TEST_F(Report, FailuresAreNotSilentAndLoseNothing) {
   EXPECT_EQ(reportFailure, "KOMBALT.RES: Is a directory");
   ASSERT_EQ(rmdir("KOMBALT.RES"), 0);
 
+  // Not a file of reports: a device, and a FIFO with or without a reader. Nothing is written
+  // into them and nothing waits.
   ASSERT_EQ(symlink("/dev/full", "KOMBALT.RES"), 0);
   type("x");
   writeReport(run, result, layout);
-  EXPECT_EQ(reportFailure, "KOMBALT.RES: No space left on device");
+  EXPECT_EQ(reportFailure, "KOMBALT.RES: not a regular file");
+  ASSERT_EQ(unlink("KOMBALT.RES"), 0);
+  ASSERT_EQ(mkfifo("KOMBALT.RES", 0644), 0);
+  for (bool reader : {false, true}) {
+    SCOPED_TRACE(reader ? "a FIFO with a reader" : "a FIFO");
+    const int fd = reader ? open("KOMBALT.RES", O_RDONLY | O_NONBLOCK) : -1;
+    type("x");
+    writeReport(run, result, layout);
+    EXPECT_EQ(reportFailure, "KOMBALT.RES: not a regular file");
+    if (fd >= 0) {
+      char byte;
+      EXPECT_EQ(read(fd, &byte, 1), 0) << "something was written into the FIFO";
+      close(fd);
+    }
+  }
   ASSERT_EQ(unlink("KOMBALT.RES"), 0);
 
   // A file that may not grow past a few bytes more: the write fails half way and is taken back.
@@ -156,6 +173,18 @@ TEST_F(Report, FailuresAreNotSilentAndLoseNothing) {
   signal(SIGXFSZ, SIG_DFL);
   EXPECT_EQ(reportFailure, "KOMBALT.RES: File too large");
   EXPECT_EQ(file(), "earlier report\r\n\n");
+
+  // Not a byte fits: the file this run created goes again; one that was there stays.
+  ASSERT_EQ(unlink("KOMBALT.RES"), 0);
+  small.rlim_cur = 0;
+  signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  type("x");
+  writeReport(run, result, layout);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_EQ(reportFailure, "KOMBALT.RES: File too large");
+  EXPECT_NE(access("KOMBALT.RES", F_OK), 0) << "an empty KOMBALT.RES was left behind";
 
   if (geteuid() != 0) {  // root may write a read-only file
     chmod("KOMBALT.RES", 0444);

@@ -84,6 +84,31 @@ TEST(DataFilePath, EntryTakesTheRunningExecutableNotArgvZero) {
   EXPECT_EQ(dataFilePath, exe.substr(0, exe.rfind('/') + 1) + "KOMBALT.$$$");
 }
 
+// --version says whether the test text is there and can be read.
+TEST(DataFilePath, TheStateOfTheTestText) {
+  char dir[] = "/tmp/kombalt-text-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/KOMBALT.$$$";
+  EXPECT_EQ(testTextState(path), "missing");
+  ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+  EXPECT_EQ(testTextState(path), "cannot be read: Is a directory");
+  ASSERT_EQ(rmdir(path.c_str()), 0);
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  EXPECT_EQ(testTextState(path), "cannot be read: not a regular file");
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  FILE* f = fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("line\n", f);
+  fclose(f);
+  EXPECT_EQ(testTextState(path), "present");
+  if (geteuid() != 0) {  // root reads any file
+    chmod(path.c_str(), 0);
+    EXPECT_EQ(testTextState(path), "cannot be read: Permission denied");
+  }
+  unlink(path.c_str());
+  rmdir(dir);
+}
+
 TEST(ModeGate, RefusesAnUnsupportedModeWithTwoLines) {
   auto config = sized(25, 80);
   config.videoMode = 0x07;

@@ -1,6 +1,8 @@
 // Whole runs on the memory platform with a clock whose stamps are 1 ms apart: what the JSON
 // carries, --repeat, and --comment against a comment typed at the box.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -203,6 +205,40 @@ TEST_F(Run, ACommentOfFortyOneBytesReachesTheReportWhole) {
   rmdir(dir);
   ASSERT_EQ(status, 0);
   EXPECT_NE(report.find("\r\n\n" + comment + "\r\n\n"), std::string::npos) << report;
+}
+
+// A JSON file that cannot take the whole line keeps the lines it had; a pipe takes the line as it
+// is, with no lock and nothing taken back.
+TEST(JsonFile, KeepsWholeLinesOnly) {
+  char dir[] = "/tmp/kombalt-json-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/out.jsonl";
+  std::string error;
+  ASSERT_TRUE(appendJsonLine(path, "{\"run\":1}", error)) << error;
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 20;
+  signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  const bool written = appendJsonLine(path, "{\"run\":2,\"more\":\"than fits\"}", error);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(error, path + ": File too large");
+  std::ifstream in(path);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(text, "{\"run\":1}\n") << "a part of the second line stayed";
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  EXPECT_TRUE(appendJsonLine("/dev/fd/" + std::to_string(pipeFds[1]), "{\"run\":3}", error))
+      << error;
+  char buf[32] = {};
+  EXPECT_EQ(read(pipeFds[0], buf, sizeof buf - 1), 10);
+  EXPECT_STREQ(buf, "{\"run\":3}\n");
+  close(pipeFds[0]);
+  close(pipeFds[1]);
+  (void)!system(("rm -rf " + std::string(dir)).c_str());
 }
 
 }  // namespace

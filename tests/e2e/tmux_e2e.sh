@@ -16,7 +16,7 @@ t() { tmux -L "$sock" -f "$work/tmux.conf" "$@"; }
 cleanup() { t kill-server 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 
-screen() { t capture-pane -p -t e2e 2>/dev/null; }
+screen() { t capture-pane -p -t "${1:-e2e}" 2>/dev/null; }
 fail() {
   echo "FAIL ($scenario): $*"
   echo "--- screen:"
@@ -24,38 +24,47 @@ fail() {
   exit 1
 }
 
-# start W H PROGRAM [ARGS]: runs the program in a fresh W x H pane; its pid, exit status and the
-# termios before and after go to files. The pane's shell has job control, as a user's has: a
-# program stopped from outside gets a file "stopped" and is taken up again with fg once the file
-# "go" appears.
+# start W H PROGRAM [ARGS]: runs the program in a fresh W x H pane of a new tmux server; its pid,
+# exit status and the termios before and after go to files. The pane's shell has job control,
+# as a user's has: a program stopped from outside gets a file "stopped" and is taken up again
+# with fg once the file "go" appears. With $limit set, the program runs under ulimit -f $limit.
 start() {
-  local w=$1 h=$2
-  shift 2
   t kill-server 2>/dev/null
   runs=$((runs + 1))
   sock="kombalt-e2e-$$-$runs"
-  rm -f "$work"/{pid,status,before,after,stopped,go,while-stopped,stdout,stderr}
-  cat > "$work/run.sh" <<SCRIPT
+  launch e2e "$work" "$@"
+  pid=$(cat "$work/pid")
+}
+
+# launch SESSION DIR W H PROGRAM [ARGS]: the same in a session of the running server, with its
+# files in DIR.
+launch() {
+  local name=$1 dir=$2 w=$3 h=$4
+  shift 4
+  rm -f "$dir"/{pid,status,before,after,stopped,go,while-stopped,stdout,stderr}
+  cat > "$dir/run.sh" <<SCRIPT
 set -m
 cd "$work"
 trap "" INT QUIT
-stty -g > "$work/before"
-sh -c 'echo \$\$ > "$work/pid"; exec "\$@" > "$work/stdout" 2> "$work/stderr"' sh "\$@"
+stty -g > "$dir/before"
+${limit:+ulimit -f $limit}
+sh -c 'echo \$\$ > "$dir/pid"; exec "\$@" > "$dir/stdout" 2> "$dir/stderr"' sh "\$@"
 s=\$?
 if [ \$s -eq 148 ] || [ \$s -eq 147 ]; then
-  stty -g > "$work/while-stopped"
-  echo stopped > "$work/stopped"
-  while [ ! -e "$work/go" ]; do sleep 0.05; done
+  stty -g > "$dir/while-stopped"
+  echo stopped > "$dir/stopped"
+  while [ ! -e "$dir/go" ]; do sleep 0.05; done
   fg > /dev/null
   s=\$?
 fi
-echo \$s > "$work/status"
-stty -g > "$work/after"
+echo \$s > "$dir/status"
+stty -g > "$dir/after"
 exec sleep 600
 SCRIPT
-  t new-session -d -s e2e -x "$w" -y "$h" bash "$work/run.sh" "$@"
-  wait_file pid 5 || fail "the program did not start"
-  pid=$(cat "$work/pid")
+  t new-session -d -s "$name" -x "$w" -y "$h" bash "$dir/run.sh" "$@"
+  local i
+  for ((i = 0; i < 100; i++)); do [ -s "$dir/pid" ] && return 0; sleep 0.05; done
+  fail "the program did not start"
 }
 
 wait_file() {  # NAME SECONDS
@@ -76,16 +85,19 @@ wait_screen() {  # TEXT [SECONDS]
   fail "the screen never showed '$1'"
 }
 
-finished() {  # EXPECTED_STATUS: the run ended so, and left the terminal as it found it
-  wait_file after 180 || fail "the program did not end"
+finished() {  # EXPECTED_STATUS [DIR SESSION]: the run ended so, and left the terminal as it found it
+  local dir=${2:-$work} session=${3:-e2e}
+  local i
+  for ((i = 0; i < 180 * 20; i++)); do [ -s "$dir/after" ] && break; sleep 0.05; done
+  [ -s "$dir/after" ] || fail "the program did not end"
   local status
-  status=$(cat "$work/status")
-  [ "$status" = "$1" ] || fail "exit status $status, expected $1"
-  cmp -s "$work/before" "$work/after" || fail "termios changed: $(cat "$work/before") -> $(cat "$work/after")"
+  status=$(cat "$dir/status")
+  [ "$status" = "$1" ] || fail "exit status $status, expected $1: $(cat "$dir/stderr")"
+  cmp -s "$dir/before" "$dir/after" || fail "termios changed: $(cat "$dir/before") -> $(cat "$dir/after")"
   local h
-  h=$(t display -p -t e2e '#{pane_height}')
+  h=$(t display -p -t "$session" '#{pane_height}')
   local flags
-  flags=$(t display -p -t e2e '#{cursor_flag} #{wrap_flag} #{scroll_region_upper} #{scroll_region_lower} #{alternate_on}')
+  flags=$(t display -p -t "$session" '#{cursor_flag} #{wrap_flag} #{scroll_region_upper} #{scroll_region_lower} #{alternate_on}')
   [ "$flags" = "1 1 0 $((h - 1)) 0" ] || fail "terminal modes left set: cursor wrap top bottom alt = $flags"
 }
 
@@ -189,6 +201,58 @@ case "$scenario" in
     grep -qF -- "--sync: this terminal has no synchronized output" "$work/stderr" || fail "stderr: $(cat "$work/stderr")"
     grep -qF '"sync":{"requested":true,"used":false}' "$work/out.jsonl" || fail "the JSON does not say so"
     "$json_check" "$work/out.jsonl" 1 || fail "out.jsonl"
+    ;;
+  usr1)
+    # A signal the program does not use, at the prompt: it ends by that signal, the terminal as
+    # it was.
+    start 80 25 "$kombalt"
+    wait_screen "OK? YES NO"
+    kill -s USR1 "$pid"
+    finished $((128 + $(kill -l USR1)))
+    ;;
+  fsizelimit)
+    # Under ulimit -f 1 (1,024 bytes) the report does not fit beside an existing one of 900
+    # bytes: the file keeps its old content, the final screen says why, the terminal is restored.
+    head -c 900 /dev/zero | tr '\0' x > "$work/KOMBALT.RES"
+    cp "$work/KOMBALT.RES" "$work/earlier"
+    limit=1 start 80 25 "$kombalt" --batch --comment "over the limit"
+    finished 0
+    cmp -s "$work/KOMBALT.RES" "$work/earlier" || fail "KOMBALT.RES changed: $(wc -c < "$work/KOMBALT.RES") bytes"
+    screen | grep -qF "KOMBALT.RES: File too large" || fail "the final screen does not say why"
+    ;;
+  concurrent)
+    # Two runs append to the same files at once, one of them under a file-size limit that makes
+    # its writes fail. The test holds both files' locks until both runs wait for them; then the
+    # failing run takes its part back without touching the other's, whichever goes first.
+    # An earlier report of 900 bytes: under ulimit -f 1 (1,024 bytes) no report fits beside it.
+    { printf 'earlier'; head -c 890 /dev/zero | tr '\0' x; printf '\r\n\n'; } > "$work/KOMBALT.RES"
+    cp "$work/KOMBALT.RES" "$work/earlier"
+    : > "$work/out.jsonl"
+    # The server starts before the files are opened here, so that it holds no lock of ours.
+    start 80 25 true
+    exec 8>> "$work/KOMBALT.RES" 9>> "$work/out.jsonl"
+    flock 8 && flock 9 || fail "could not take the locks"
+    mkdir -p "$work/a" "$work/b"
+    limit=1 launch a "$work/a" 80 25 "$kombalt" --batch --comment "cut off" --json out.jsonl
+    launch b "$work/b" 80 25 "$kombalt" --batch --comment "whole report" --json out.jsonl
+    for s in a b; do
+      for ((i = 0; i < 180 * 20; i++)); do
+        screen "$s" | grep -qF "ファイル出力中" && break
+        sleep 0.05
+      done
+      screen "$s" | grep -qF "ファイル出力中" || fail "run $s never reached its report"
+    done
+    sleep 0.5
+    exec 8>&- 9>&-
+    finished 1 "$work/a" a
+    finished 0 "$work/b" b
+    report=$(iconv -f CP932 -t UTF-8 "$work/KOMBALT.RES") || fail "KOMBALT.RES is no Shift-JIS"
+    [ "$(grep -c "V-TEXT Benchmark report" <<< "$report")" = 1 ] || fail "not one report: $report"
+    grep -qxF $'whole report\r' <<< "$report" || fail "the whole run's comment is missing: $report"
+    grep -qF "cut off" <<< "$report" && fail "a part of the failed report stayed"
+    cmp -s -n 900 "$work/earlier" "$work/KOMBALT.RES" || fail "the earlier report changed"
+    tail -c 3 "$work/KOMBALT.RES" | od -c | grep -q '\\r  \\n  \\n' || fail "the report does not end whole"
+    "$json_check" "$work/out.jsonl" 1 || fail "out.jsonl: $(cat "$work/out.jsonl")"
     ;;
   bios) whole_run 80 25 /BIOS ;;
   vram) whole_run 80 25 /VRAM ;;

@@ -1,0 +1,77 @@
+#include "bench/record_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace kombalt {
+namespace {
+
+constexpr char kNotRegular[] = "not a regular file";
+
+// Opens for appending without waiting on a FIFO; `created` tells whether this call made the file.
+int openForAppend(const std::string& path, bool& created) {
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+  created = fd >= 0;
+  if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), kFlags);
+  return fd;
+}
+
+// A write that takes fewer bytes than it was given is a failure as well.
+std::string writeOnce(int fd, std::string_view bytes) {
+  ssize_t n;
+  do n = ::write(fd, bytes.data(), bytes.size());
+  while (n < 0 && errno == EINTR);
+  if (n == ssize_t(bytes.size())) return {};
+  return strerror(n < 0 ? errno : EFBIG);
+}
+
+// Under the lock: the length before, the write, and on failure the file as it was.
+std::string appendLocked(const std::string& path, int fd, std::string_view bytes, bool created) {
+  struct stat before {};
+  if (fstat(fd, &before) != 0) return strerror(errno);
+  std::string error = writeOnce(fd, bytes);
+  if (error.empty()) return {};
+  (void)!ftruncate(fd, before.st_size);
+  if (created && before.st_size == 0) unlink(path.c_str());
+  return error;
+}
+
+}  // namespace
+
+std::string writeRecord(int fd, std::string_view bytes) {
+  return writeOnce(fd, bytes);
+}
+
+std::string appendRecord(const std::string& path, std::string_view bytes, RecordTarget target) {
+  bool created = false;
+  const int fd = openForAppend(path, created);
+  // A FIFO that nobody reads cannot be opened without waiting.
+  if (fd < 0) return errno == ENXIO ? kNotRegular : strerror(errno);
+  struct stat st {};
+  std::string error;
+  if (fstat(fd, &st) != 0) {
+    error = strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    if (target == RecordTarget::RegularOnly) {
+      error = S_ISDIR(st.st_mode) ? strerror(EISDIR) : kNotRegular;
+    } else {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // a pipe's writer waits for room
+      error = writeOnce(fd, bytes);
+    }
+  } else if (flock(fd, LOCK_EX) != 0) {
+    error = strerror(errno);
+  } else {
+    error = appendLocked(path, fd, bytes, created);
+    flock(fd, LOCK_UN);
+  }
+  if (::close(fd) != 0 && error.empty()) error = strerror(errno);
+  return error;
+}
+
+}  // namespace kombalt
