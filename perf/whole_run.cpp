@@ -57,8 +57,7 @@ class NullSink final : public platform::OutputSink {
   void write(std::string_view b) override { bytes += b.size(); }
 };
 
-void report(const char* display, size_t bytes) {
-  const RunFigures& f = runFigures;
+void report(const char* display, const RunFigures& f, size_t bytes) {
   printf("%-22s chars/s  DIRECT %10llu  BIOS %10llu\n", display,
          (unsigned long long)f.result.charRate[Direct],
          (unsigned long long)f.result.charRate[Bios]);
@@ -88,8 +87,8 @@ void run(bool renderer) {
   screenContext = ScreenContext{};
   screenInit();
   if (renderer) terminal.begin(m);
-  runBenchmark(80, 24);
-  report(renderer ? "renderer, null sink" : "memory display", sink.bytes);
+  const RunOutcome o = runBenchmark(80, 24, RunSettings{});
+  report(renderer ? "renderer, null sink" : "memory display", o.figures, sink.bytes);
   platform::setCurrentMachine(nullptr);
 }
 

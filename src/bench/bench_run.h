@@ -1,5 +1,6 @@
-// What one run collects (counts and durations of each method), and the layout values every test
-// screen shares. Both belong to one call of runBenchmark.
+// What one run collects (every timed part's figures, and the counts and durations scoring sums
+// from them), and the layout values every test screen shares. Both belong to one call of
+// runBenchmark.
 #pragma once
 
 #include <cstdint>
@@ -11,35 +12,35 @@ namespace kombalt {
 
 enum Method : int16_t { Direct = 0, Bios = 1 };
 
-// The four timed parts of a run.
-enum Part : int { PagingPart, FullScrollPart, StackedPart, SideBySidePart };
-constexpr int kParts = 4, kMaxRepeat = 100;
-// How the summary and the final screen name them.
-constexpr const char* kPartTitles[kParts] = {"paging", "full-screen scroll", "stacked scroll",
-                                             "side-by-side scroll"};
+// The timed parts of a run, in the order it runs them; part_table.h describes each.
+enum Part : int { PagingPart, FullScrollPart, StackedPart, SideBySidePart, kPartCount };
 
-// One timed part of one method: what a repetition drew (the same every time), the duration of
-// each counted repetition, and the bytes they all sent to the terminal.
+// What one repetition of a timed part drew, counted inside its timed loop: the lines (a Paging
+// row, a scroll step's new line) and the text bytes of the Paging test.
+struct PartCounts {
+  uint32_t lines = 0, chars = 0;
+};
+
+// One timed part of one method: its counts, the duration of each counted repetition, and the
+// bytes they all sent to the terminal. Zero for a method that did not run.
 struct PartFigures {
-  uint32_t lines, chars;
+  PartCounts counts;
   int samples;
   uint64_t micros[kMaxRepeat];
   uint64_t bytes;
 };
 
-// Durations are microseconds between two stamps taken once the terminal has shown everything
-// drawn before them; a method that did not run keeps zeros.
+// The totals scoring makes from the parts' figures: durations are microseconds between two
+// stamps taken once the terminal has shown everything drawn before them.
 struct BenchRun {
   uint32_t charCount[2];
   uint64_t charMicros[2];
   uint32_t lineCount[2];
-  uint64_t scrollStartMicros[2], scrollEndMicros[2];
   uint64_t scrollMicros[2];  // summed over the scroll tests
-  uint64_t pageStartMicros, pageEndMicros;
   DosDate runDate;
   DosTime runTime;
   char labelBuffer[8];  // the label of the line being drawn
-  PartFigures parts[kParts][2];
+  PartFigures parts[kPartCount][2];
 };
 
 struct Layout {

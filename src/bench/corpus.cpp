@@ -10,6 +10,8 @@
 #include <iterator>
 #include <new>
 
+#include "screen/shift_jis.h"
+
 namespace kombalt {
 namespace {
 
@@ -17,10 +19,6 @@ uint32_t gRandomState = 1;
 
 constexpr int kLineLimit = 255;  // a read takes at most 254 bytes, then the terminator
 constexpr uint8_t kEndOfFile = 0x1A;
-
-bool isLeadByte(uint8_t b) {
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
 
 bool isTrailByte(uint8_t b) {
   return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
@@ -122,7 +120,7 @@ int16_t charTypeAt(const char* text, int16_t position) {
   for (int k = 0; k <= position; ++k) {
     const uint8_t b = uint8_t(text[k]);
     if (b == 0) return -1;  // at or past the terminator
-    type = type == 1 ? (isTrailByte(b) ? 2 : -1) : (isLeadByte(b) ? 1 : 0);
+    type = type == 1 ? (isTrailByte(b) ? 2 : -1) : (isShiftJisLead(b) ? 1 : 0);
   }
   return type;
 }
@@ -134,7 +132,7 @@ int16_t cutSplitsChar(const char* text, int16_t position) {
   for (int k = 0; k <= position; ++k) {
     const uint8_t b = uint8_t(text[k]);
     if (b == 0) break;
-    type = type == 1 ? (isTrailByte(b) ? 2 : -1) : (isLeadByte(b) ? 1 : 0);
+    type = type == 1 ? (isTrailByte(b) ? 2 : -1) : (isShiftJisLead(b) ? 1 : 0);
     if (type == 1) answer = 1;
     if (type == 2) answer = 0;
   }

@@ -2,14 +2,11 @@
 
 #include "bench/bench_run.h"
 #include "bench/corpus.h"
-#include "bench/full_scroll_test.h"
-#include "bench/paging_test.h"
+#include "bench/part_screen.h"
+#include "bench/part_table.h"
 #include "bench/report.h"
 #include "bench/results.h"
 #include "bench/saved_palette.h"
-#include "bench/side_by_side_test.h"
-#include "bench/stacked_scroll_test.h"
-#include "bench/test_screen.h"
 #include "screen/bios_text.h"
 #include "screen/dos.h"
 #include "screen/keyboard_clock.h"
@@ -21,10 +18,6 @@
 #include "ui/yes_no.h"
 
 namespace kombalt {
-
-std::string runFailure;
-RunFigures runFigures;
-
 namespace {
 
 // 文字出力とスクロールの / スピードを計ります 。
@@ -32,17 +25,6 @@ constexpr char kOpening1[] =
     "\x95\xb6\x8e\x9a\x8f\x6f\x97\xcd\x82\xc6\x83\x58\x83\x4e\x83\x8d\x81\x5b\x83\x8b\x82\xcc";
 constexpr char kOpening2[] =
     "\x83\x58\x83\x73\x81\x5b\x83\x68\x82\xf0\x8c\x76\x82\xe8\x82\xdc\x82\xb7 \x81\x42";
-
-// Colour 1, the background of the test screens, becomes a darker blue for the run.
-void darkenColourOne() {
-  const int16_t reg = getPaletteRegister(1);
-  savedPalette = SavedPalette{reg, getDacColor(reg, 1), getDacColor(reg, 2), getDacColor(reg, 3)};
-  setDacColor(reg, 0, 0, 0x16);
-}
-
-void restoreColourOne() {
-  setDacColor(savedPalette.reg, savedPalette.red, savedPalette.green, savedPalette.blue);
-}
 
 void drawOpeningBox(const Layout& l) {
   const int16_t top = l.boxTop, left = l.boxLeft, text = int16_t(left + 2);
@@ -61,27 +43,43 @@ void drawTestScreen(const Layout& l) {
   biosPutString(0, l.titleColumn, titleText, attr::kTitleBar);
 }
 
-int16_t corpusFailed(const CorpusResult& c) {
+RunOutcome corpusFailed(const CorpusResult& c) {
+  RunOutcome o;
   if (c.status == CorpusStatus::OutOfMemory) {
     cursorPrintf("MEM %d\n", int(c.failedLine));
-    return kRunOutOfMemory;
+    o.status = kRunOutOfMemory;
+  } else {
+    o.status = kRunNoTestText;
+    o.failure = dataFilePath + ": " + c.reason;
   }
-  runFailure = dataFilePath + ": " + c.reason;
-  return kRunNoTestText;
+  return o;
+}
+
+// The timed parts and the result box: the figures of a finished run, and the key at the box.
+KeyCode measure(BenchRun& run, TestCorpus& corpus, const Layout& l, const RunSettings& settings,
+                RunOutcome& o) {
+  PartRun parts{run, corpus, l, settings};
+  for (const PartInfo& p : partTable()) p.run(parts);
+  BenchResult result{};
+  const KeyCode key = showResults(run, corpus, l, settings, result);
+  o.finished = true;
+  o.figures = RunFigures{l, run, result, queryTerminal(), uint8_t(screenContext.videoMode),
+                         methodSelection};
+  return key;
 }
 
 }  // namespace
 
-int16_t runBenchmark(int16_t columns, int16_t lastRow) {
+RunOutcome runBenchmark(int16_t columns, int16_t lastRow, const RunSettings& settings) {
   BenchRun run{};
-  skipMenuPauses(batchRun);
+  skipMenuPauses(settings.batch);
   darkenColourOne();
   const Layout l = layoutFor(columns, lastRow);
   showDisplayInfo(l.boxTop, l.boxLeft);
   drawOpeningBox(l);
   // An unattended run takes the prompt as answered YES.
-  if (!batchRun && askYesNo(int16_t(l.boxTop + 8), int16_t(l.boxLeft + 2)) != 0)
-    return kRunDeclined;
+  if (!settings.batch && askYesNo(int16_t(l.boxTop + 8), int16_t(l.boxLeft + 2)) != 0)
+    return RunOutcome{kRunDeclined};
   setCursorShape(0);
   biosPutString(int16_t(l.boxTop + 8), int16_t(l.boxLeft + 2), "      Wait...    ", 0x0A);
   drawTestScreen(l);
@@ -95,18 +93,11 @@ int16_t runBenchmark(int16_t columns, int16_t lastRow) {
     return corpusFailed(built);
   }
   setCursorShape(0);
-  run.lineCount[Direct] = run.lineCount[Bios] = 0;
-  runPagingTest(run, corpus, l);
-  runFullScrollTest(run, corpus, l);
-  runStackedScrollTest(run, corpus, l);
-  runSideBySideTest(run, corpus, l);
-  BenchResult result{};
-  const KeyCode key = showResults(run, corpus, l, result);
-  runFigures = RunFigures{
-      true, l, run, result, queryTerminal(), uint8_t(screenContext.videoMode), methodSelection};
-  if (key == 'F' || key == 'f') writeReport(run, result, l);
+  RunOutcome o;
+  const KeyCode key = measure(run, corpus, l, settings, o);
+  if (key == 'F' || key == 'f') o.reportError = writeReport(run, o.figures.result, l, settings);
   restoreColourOne();
-  return kRunFinished;
+  return o;
 }
 
 }  // namespace kombalt

@@ -1,6 +1,6 @@
 // One complete benchmark run: the palette darkened, the opening box and its prompt, the test
-// screen, the test text, the measurement phases in their order (each announced by the menu
-// animation), the result box; the palette put back.
+// screen, the test text, the timed parts in the order of the part table (each announced by the
+// menu animation), the result box and the report; the palette put back.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +13,10 @@
 namespace kombalt {
 
 constexpr int16_t kRunFinished = 0, kRunDeclined = 1, kRunOutOfMemory = -1;
-// The test text could not be read; runFailure says why, naming the file.
-constexpr int16_t kRunNoTestText = 2;
-extern std::string runFailure;
+constexpr int16_t kRunNoTestText = 2;  // the test text could not be read
 
-// What the last finished run measured and scored, for whoever reports it beyond the screen.
+// What a finished run measured and scored, for whoever reports it beyond the screen.
 struct RunFigures {
-  bool finished = false;
   Layout layout;
   BenchRun run;
   BenchResult result;
@@ -27,10 +24,18 @@ struct RunFigures {
   uint8_t videoMode = 0;
   MethodSelection methods = MethodSelection::Both;
 };
-extern RunFigures runFigures;
 
-// columns and the index of the bottom row. 0 after a finished run (resultSnapshot filled, the
-// palette restored), kRunDeclined when the opening prompt was not answered YES.
-int16_t runBenchmark(int16_t columns, int16_t lastRow);
+// What happened in one run.
+struct RunOutcome {
+  int16_t status = kRunFinished;
+  std::string failure;      // kRunNoTestText: the file and why
+  std::string reportError;  // a report that could not be written: "KOMBALT.RES: reason"
+  bool finished = false;    // the figures below are a finished run's
+  RunFigures figures;
+};
+
+// columns and the index of the bottom row. kRunFinished after a finished run (resultSnapshot
+// filled, the palette restored), kRunDeclined when the opening prompt was not answered YES.
+RunOutcome runBenchmark(int16_t columns, int16_t lastRow, const RunSettings& settings);
 
 }  // namespace kombalt

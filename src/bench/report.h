@@ -11,15 +11,18 @@
 namespace kombalt {
 
 extern char reportComment[60];
-// Why the last report could not be written ("KOMBALT.RES: reason"), or empty.
-extern std::string reportFailure;
+
+// The comment box under the result box; the comment edited into reportComment (an unattended run
+// takes the command line's as it is).
+void askForComment(const Layout& layout, const RunSettings& settings);
 
 // The report's nine lines for this run, the comment as it stands with its "\r\n\n" appended.
 std::string reportText(const BenchRun& run, const BenchResult& result, const char* comment);
 
 // Asks for the comment, then appends the report in one write under a lock. Anything but a regular
-// file is refused; a write that fails puts the file back to its length before; either says so
-// in reportFailure.
-void writeReport(const BenchRun& run, const BenchResult& result, const Layout& layout);
+// file is refused; a write that fails puts the file back to its length before. Returns why it
+// could not be written ("KOMBALT.RES: reason"), or empty.
+std::string writeReport(const BenchRun& run, const BenchResult& result, const Layout& layout,
+                        const RunSettings& settings);
 
 }  // namespace kombalt

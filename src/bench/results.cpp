@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bench/run_settings.h"
+#include "bench/part_table.h"
+#include "bench/result_labels.h"
+#include "bench/timed_part.h"
 #include "screen/bios_text.h"
 #include "screen/keyboard_clock.h"
 #include "ui/display_info.h"
@@ -21,10 +23,6 @@ constexpr TextAttr kFrame = 0x0E, kLabels = 0x0F, kRates = 0x0B, kPoints = 0x0E;
 
 // "                Direct        BIOS"
 constexpr char kHeader[] = "                Direct        BIOS";
-// 文字出力　 / スクロール / 独断偏見評価
-constexpr char kCharsLabel[] = "\x95\xb6\x8e\x9a\x8f\x6f\x97\xcd\x81\x40 ";
-constexpr char kLinesLabel[] = "\x83\x58\x83\x4e\x83\x8d\x81\x5b\x83\x8b ";
-constexpr char kPointsLabel[] = "\x93\xc6\x92\x66\x95\xce\x8c\xa9\x95\x5d\x89\xbf ";
 // この結果は「参考」程度にしてください
 constexpr char kNote1[] =
     "\x82\xb1\x82\xcc\x8c\x8b\x89\xca\x82\xcd\x81\x75\x8e\x51\x8d\x6c\x81\x76\x92\xf6\x93\x78\x82"
@@ -41,19 +39,23 @@ constexpr char kFilePrompt[] =
 constexpr char kEndPrompt[] =
     "\x82\xbb\x82\xcc\x91\xbc\x82\xcc\x83\x4c\x81\x5b\x82\xc5\x8f\x49\x97\xb9 [ ]\x08\x08";
 
+// The box's row labels from boxLeft + 2: 文字出力　 , スクロール , 独断偏見評価 .
+const std::string kCharsLabel = std::string(label::kChars) + std::string(label::kFullWidthBlank) + " ";
+const std::string kLinesLabel = std::string(label::kLines) + " ";
+const std::string kPointsLabel = std::string(label::kPoints) + " ";
+
 struct ValueFormat {
-  const char* label;  // the row's label, from boxLeft + 2
+  const std::string& label;  // the row's label, from boxLeft + 2
   const char* prefix;
-  int width;         // the field of each value
-  const char* unit;  // after each value
-  const char* gap;   // between the first unit and the second field
+  int width;                // the field of each value
+  std::string_view unit;    // after each value
+  const char* gap;          // between the first unit and the second field
 };
 
-// 字/秒, 行/秒, 点
-constexpr ValueFormat kFormats[] = {
-    {kCharsLabel, "", 6, "\x8e\x9a/\x95\x62", "   "},
-    {kLinesLabel, "", 6, "\x8d\x73/\x95\x62", "   "},
-    {kPointsLabel, "  ", 4, "\x93\x5f", "        "},
+const ValueFormat kFormats[] = {
+    {kCharsLabel, "", 6, label::kCharUnit, "   "},
+    {kLinesLabel, "", 6, label::kLineUnit, "   "},
+    {kPointsLabel, "  ", 4, label::kPointUnit, "        "},
 };
 
 uint64_t rate(uint64_t count, uint64_t micros) {
@@ -61,6 +63,24 @@ uint64_t rate(uint64_t count, uint64_t micros) {
 }
 
 }  // namespace
+
+void sumParts(BenchRun& run) {
+  for (Method m : {Direct, Bios}) {
+    run.charCount[m] = run.lineCount[m] = 0;
+    run.charMicros[m] = run.scrollMicros[m] = 0;
+    for (const PartInfo& p : partTable()) {
+      const PartFigures& f = run.parts[p.part][m];
+      if (p.charRate) {
+        run.charCount[m] += f.counts.chars;
+        run.charMicros[m] += partMedian(run, p.part, m);
+      }
+      if (p.scrollRate) {
+        run.lineCount[m] += f.counts.lines;
+        run.scrollMicros[m] += partMedian(run, p.part, m);
+      }
+    }
+  }
+}
 
 BenchResult scoreRun(BenchRun& run) {
   BenchResult r{};
@@ -77,27 +97,30 @@ BenchResult scoreRun(BenchRun& run) {
 ValueLine valueLine(ValueKind kind, uint64_t direct, uint64_t bios, int16_t boxLeft) {
   const ValueFormat& f = kFormats[int(kind)];
   char text[128];
-  snprintf(text, sizeof text, "%s%*" PRIu64 "%s%s%*" PRIu64 "%s", f.prefix, f.width, direct, f.unit,
-           f.gap, f.width, bios, f.unit);
+  const std::string unit(f.unit);
+  snprintf(text, sizeof text, "%s%*" PRIu64 "%s%s%*" PRIu64 "%s", f.prefix, f.width, direct,
+           unit.c_str(), f.gap, f.width, bios, unit.c_str());
   const int16_t column = int16_t(boxLeft + 16);
   if (column + int(strlen(text)) - 1 <= boxLeft + 41) return ValueLine{text, column};
   // Too wide for the box: one blank between the values, and the line moved left so that it ends
   // by boxLeft + 41, but never over its label.
-  snprintf(text, sizeof text, "%s%*" PRIu64 "%s %" PRIu64 "%s", f.prefix, f.width, direct, f.unit,
-           bios, f.unit);
-  const int width = int(strlen(text)), labelEnd = boxLeft + 2 + int(strlen(f.label));
+  snprintf(text, sizeof text, "%s%*" PRIu64 "%s %" PRIu64 "%s", f.prefix, f.width, direct,
+           unit.c_str(), bios, unit.c_str());
+  const int width = int(strlen(text)), labelEnd = boxLeft + 2 + int(f.label.size());
   return ValueLine{text, int16_t(std::max(std::min(boxLeft + 16, boxLeft + 42 - width), labelEnd))};
 }
 
-KeyCode showResults(BenchRun& run, TestCorpus& corpus, const Layout& l, BenchResult& result) {
+KeyCode showResults(BenchRun& run, TestCorpus& corpus, const Layout& l,
+                    const RunSettings& settings, BenchResult& result) {
   releaseCorpus(corpus);
   const int16_t top = l.boxTop, left = l.boxLeft;
   showDisplayInfo(top, left);
   drawFrame(int16_t(top + 4), left, int16_t(top + 14), int16_t(left + 42), kFrame);
   biosPutString(int16_t(top + 5), int16_t(left + 2), kHeader, kFrame);
-  biosPutString(int16_t(top + 6), int16_t(left + 2), kCharsLabel, kLabels);
-  biosPutString(int16_t(top + 7), int16_t(left + 2), kLinesLabel, kLabels);
-  biosPutString(int16_t(top + 8), int16_t(left + 2), kPointsLabel, kLabels);
+  biosPutString(int16_t(top + 6), int16_t(left + 2), kCharsLabel.c_str(), kLabels);
+  biosPutString(int16_t(top + 7), int16_t(left + 2), kLinesLabel.c_str(), kLabels);
+  biosPutString(int16_t(top + 8), int16_t(left + 2), kPointsLabel.c_str(), kLabels);
+  sumParts(run);
   result = scoreRun(run);
   const ValueLine chars =
       valueLine(ValueKind::Chars, result.charRate[Direct], result.charRate[Bios], left);
@@ -121,7 +144,7 @@ KeyCode showResults(BenchRun& run, TestCorpus& corpus, const Layout& l, BenchRes
   saveScreenRect(int16_t(top - 1), left, int16_t(top + 16), int16_t(left + 43), resultSnapshot);
   setCursorShape(1);
   // An unattended run waits for no key: F where a comment was given, else the end.
-  const KeyCode key = batchRun ? KeyCode(presetComment ? 'F' : 0) : waitKey();
+  const KeyCode key = settings.batch ? KeyCode(settings.hasComment ? 'F' : 0) : waitKey();
   setCursorShape(0);
   if (key == 'F' || key == 'f') biosTeletype('F');
   return key;

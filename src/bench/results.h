@@ -22,8 +22,12 @@ struct BenchResult {
 constexpr int kSnapshotRows = 17, kSnapshotColumns = 43;
 extern uint8_t resultSnapshot[2560];
 
+// The run's totals from its parts' figures, as the part table says each counts: characters and
+// their time from the character parts, lines and their time (medians summed) from the scroll
+// parts.
+void sumParts(BenchRun& run);
 // The zero guards (a duration of 0 counts as 1 µs with a count of 0, in the run itself) and the
-// rates: count x 1000000 / microseconds, in 64 bits.
+// rates from the totals: count x 1000000 / microseconds, in 64 bits.
 BenchResult scoreRun(BenchRun& run);
 
 // One value line of the box: the Direct and the Bios value in their fields, from boxLeft + 16 as
@@ -37,8 +41,10 @@ struct ValueLine {
 enum class ValueKind { Chars, Lines, Points };
 ValueLine valueLine(ValueKind kind, uint64_t direct, uint64_t bios, int16_t boxLeft);
 
-// Releases the corpus, scores, shows the box and saves it; waits for a key with the cursor shown
-// and returns it (F or f shows a capital F between the brackets).
-KeyCode showResults(BenchRun& run, TestCorpus& corpus, const Layout& layout, BenchResult& result);
+// Releases the corpus, sums and scores, shows the box and saves it; waits for a key with the
+// cursor shown and returns it (F or f shows a capital F between the brackets). An unattended run
+// waits for none: F where a comment was given, else none.
+KeyCode showResults(BenchRun& run, TestCorpus& corpus, const Layout& layout,
+                    const RunSettings& settings, BenchResult& result);
 
 }  // namespace kombalt

@@ -1,5 +1,6 @@
-// The run's settings: which methods run, where the test text lives and the title of every test
-// screen. Program control sets them from the command line before the run; the engine reads them.
+// The run's settings. Which methods run, where the test text lives and the title of every test
+// screen are the program's globals, set by program control before the run; the options of an
+// unattended or repeated run come with the run as one value.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +15,15 @@ extern MethodSelection methodSelection;
 extern std::string dataFilePath;
 extern const char* const titleText;
 
-// Set by the long options; as they stand here the run is the interactive one.
-extern bool batchRun;            // no key needed: YES at the prompt, no pauses, no wait at the box
-extern int repeatCount;          // each timed part this many times after a warm-up (1: once)
-extern bool presetComment;       // the comment below starts with a text given on the command line
-extern std::string commentText;  // Shift-JIS, at most 41 bytes
+// The most repetitions of a timed part a run takes.
+constexpr int kMaxRepeat = 100;
+
+// As it stands the run is the interactive one.
+struct RunSettings {
+  bool batch = false;       // no key needed: YES at the prompt, no pauses, no wait at the box
+  int repeat = 1;           // each timed part this many times after a warm-up (1: once), 1 to kMaxRepeat
+  bool hasComment = false;  // a comment was given on the command line
+  std::string comment;      // that comment, Shift-JIS, at most 41 bytes
+};
 
 }  // namespace kombalt

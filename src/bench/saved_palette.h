@@ -13,4 +13,9 @@ struct SavedPalette {
 // Colour 1's VGA default until the run saves the real one, so an early abort restores blue.
 extern SavedPalette savedPalette;
 
+// Saves colour 1 and makes it the run's darker blue (red 0, green 0, blue 22 of 63).
+void darkenColourOne();
+// Puts the saved colour back.
+void restoreColourOne();
+
 }  // namespace kombalt

@@ -16,29 +16,28 @@ namespace kombalt {
 // The median of n durations (the mean of the two middle ones for an even n); 0 for none.
 uint64_t medianMicros(const uint64_t* micros, int n);
 
-// Runs `body` as one timed part of method m. `drawStart` draws the part's start screen; the pass
-// has drawn it before the first run. The counts body adds to the run are those of one
-// repetition; start and end receive the stamps of the last repetition.
+// Runs `body` as one timed part, `repeat` times (1 to kMaxRepeat). `drawStart` draws the part's
+// start screen; the caller has drawn it before the first run. `body` counts what it draws into
+// the PartCounts it is given, inside the timed loop; the figures returned hold the counts of one
+// repetition, the duration of each counted one and the bytes they sent.
 template <class DrawStart, class Body>
-void timePart(BenchRun& run, Part part, Method m, uint64_t& start, uint64_t& end,
-              DrawStart drawStart, Body body) {
-  PartFigures& f = run.parts[part][m];
-  const uint32_t lines = run.lineCount[m], chars = run.charCount[m];
-  const int first = repeatCount > 1 ? -1 : 0;  // -1: the warm-up
-  for (int k = first; k < repeatCount; ++k) {
+PartFigures timePart(int repeat, DrawStart drawStart, Body body) {
+  PartFigures f{};
+  repeat = std::clamp(repeat, 1, kMaxRepeat);
+  const int first = repeat > 1 ? -1 : 0;  // -1: the warm-up
+  for (int k = first; k < repeat; ++k) {
     if (k != first) drawStart();
-    run.lineCount[m] = lines;
-    run.charCount[m] = chars;
+    PartCounts counts;
     const uint64_t bytes = terminalBytesWritten();
-    start = stampMicros();
-    body();
-    end = stampMicros();
+    const uint64_t start = stampMicros();
+    body(counts);
+    const uint64_t end = stampMicros();
+    f.counts = counts;
     if (k < 0) continue;
     f.micros[f.samples++] = end - start;
     f.bytes += terminalBytesWritten() - bytes;
   }
-  f.lines += run.lineCount[m] - lines;
-  f.chars += run.charCount[m] - chars;
+  return f;
 }
 
 inline uint64_t partMedian(const BenchRun& run, Part part, Method m) {
@@ -59,7 +58,7 @@ inline PartSpread partSpread(const PartFigures& f) {
 // A part's lines a second from its median (0 for a method that did not run).
 inline uint64_t partLineRate(const BenchRun& run, Part part, Method m) {
   const uint64_t median = partMedian(run, part, m);
-  return median ? uint64_t(run.parts[part][m].lines) * 1000000 / median : 0;
+  return median ? uint64_t(run.parts[part][m].counts.lines) * 1000000 / median : 0;
 }
 
 }  // namespace kombalt

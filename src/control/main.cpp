@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "bench/driver.h"
+#include "bench/part_screen.h"
+#include "bench/part_table.h"
 #include "bench/timed_part.h"
 #include "control/options.h"
 #include "control/program.h"
@@ -32,16 +34,16 @@ void noResults() {
 
 // One line a timed part: the median and the spread (max - min over the median) of each method.
 void printSummary(const RunFigures& f) {
-  for (int p = 0; p < kParts; ++p) {
-    std::string line = std::string("kombalt: ") + kPartTitles[p];
+  for (const PartInfo& p : partTable()) {
+    std::string line = std::string("kombalt: ") + p.title;
     line.resize(30, ' ');
     for (Method m : {Direct, Bios}) {
-      const PartFigures& part = f.run.parts[p][m];
+      const PartFigures& part = f.run.parts[p.part][m];
       if (part.samples == 0) continue;
       const PartSpread s = partSpread(part);
       char text[96];
-      snprintf(text, sizeof text, "  %s %9.1f ms (spread %4.1f %%)",
-               m == Direct ? "DIRECT" : "BIOS  ", s.median / 1000.0,
+      snprintf(text, sizeof text, "  %s %9.1f ms (spread %4.1f %%)", methodName(m),
+               s.median / 1000.0,
                s.median ? 100.0 * double(s.max - s.min) / double(s.median) : 0.0);
       line += text;
     }
@@ -52,7 +54,7 @@ void printSummary(const RunFigures& f) {
             "kombalt: the terminal never answered the status request: timed by write() alone\n");
 }
 
-int afterTheRun(const platform::TerminalRun& run) {
+int afterTheRun(const platform::TerminalRun& run, const RunOutcome& outcome) {
   // The entry's -1 is the mode gate's refusal; on a terminal too small for any mode, say why.
   if (run.status == -1 && !isLargeEnough(run.size.columns, run.size.rows)) {
     fprintf(stderr, "%skombalt: terminal is %dx%d, needs at least %dx%d\n",
@@ -63,12 +65,12 @@ int afterTheRun(const platform::TerminalRun& run) {
     fprintf(stderr,
             "kombalt: --sync: this terminal has no synchronized output (mode 2026); "
             "the run went on without it\n");
-  if (!runFigures.finished) return run.status & 0xFF;
-  if (gOptions.batch) printSummary(runFigures);
+  if (!outcome.finished) return run.status & 0xFF;
+  if (gOptions.batch) printSummary(outcome.figures);
   if (!gOptions.hasJson) return run.status & 0xFF;
-  const JsonContext context{KOMBALT_VERSION, gOptions.sync};
+  const JsonContext context{KOMBALT_VERSION, gOptions.sync, gOptions.repeat};
   std::string error;
-  if (!appendJsonLine(gOptions.json, resultsJson(runFigures, context), error)) {
+  if (!appendJsonLine(gOptions.json, resultsJson(outcome.figures, context), error)) {
     fprintf(stderr, "kombalt: the results could not be written: %s\n", error.c_str());
     return 1;
   }
@@ -80,12 +82,12 @@ int afterTheRun(const platform::TerminalRun& run) {
 int main(int argc, char** argv) {
   const ParsedOptions parsed = parseOptions(argc, argv);
   if (!parsed.ok) {
-    fprintf(stderr, "kombalt: %s\n\n%s", parsed.error.c_str(), kUsage);
+    fprintf(stderr, "kombalt: %s\n\n%s", parsed.error.c_str(), usageText().c_str());
     return 2;
   }
   gOptions = parsed.options;
   if (gOptions.help) {
-    fputs(kUsage, stdout);
+    fputs(usageText().c_str(), stdout);
     return 0;
   }
   if (gOptions.version) {
@@ -95,24 +97,27 @@ int main(int argc, char** argv) {
            testTextState(data).c_str());
     return 0;
   }
-  batchRun = gOptions.batch;
-  repeatCount = gOptions.repeat;
-  presetComment = gOptions.hasComment;
-  commentText = cutLikeTheEditor(shiftJisFromUtf8(gOptions.comment));
+  RunSettings settings;
+  settings.batch = gOptions.batch;
+  settings.repeat = gOptions.repeat;
+  settings.hasComment = gOptions.hasComment;
+  settings.comment = cutLikeTheEditor(shiftJisFromUtf8(gOptions.comment));
   // The program sees its name and the arguments that are no options, as the original did.
   std::vector<char*> args{argv[0]};
   for (std::string& a : gOptions.arguments) args.push_back(a.data());
   args.push_back(nullptr);
   gResultsPending = gOptions.hasJson;
   std::atexit(noResults);
+  RunOutcome outcome;
   const platform::TerminalRun run = platform::runOnTerminal(
-      programMain, int(args.size()) - 1, args.data(), platform::TerminalOptions{gOptions.sync});
+      [&](int n, char** v) { return programMain(n, v, settings, outcome); }, int(args.size()) - 1,
+      args.data(), platform::TerminalOptions{gOptions.sync});
   if (!run.started) {
     gResultsPending = false;
     fprintf(stderr, "kombalt: %s\n", run.error.c_str());
     return 1;
   }
-  if (!runFigures.finished) noResults();
+  if (!outcome.finished) noResults();
   gResultsPending = false;
-  return afterTheRun(run);
+  return afterTheRun(run, outcome);
 }

@@ -3,9 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bench/run_settings.h"
+#include "screen/shift_jis.h"
+
 namespace kombalt {
 
-const char* const kUsage =
+std::string usageText() {
+  const std::string most = std::to_string(kMaxRepeat);
+  return
     "Usage: kombalt [OPTION]... [/BIOS | /VRAM]\n"
     "\n"
     "Measures how fast this terminal puts up and scrolls screens of Japanese (Shift-JIS)\n"
@@ -22,7 +27,8 @@ const char* const kUsage =
     "                   the results; a report only with --comment; a key still aborts\n"
     "  --comment TEXT   the report's comment (UTF-8); with --batch the report is written\n"
     "                   with it, otherwise the comment box starts with it\n"
-    "  --repeat N       run each timed part N times (1 to 100) after one warm-up run and\n"
+    "  --repeat N       run each timed part N times (1 to " +
+         most + ") after one warm-up run and\n"
     "                   take the median\n"
     "  --json FILE      append the run's figures to FILE as one JSON line (- for standard\n"
     "                   output), once the terminal is restored\n"
@@ -41,6 +47,7 @@ const char* const kUsage =
     "Exit status: 0 a finished run or an abort; 255 an unsupported video mode or a\n"
     "terminal smaller than 80x24; 1 no terminal, the test text missing, unreadable or\n"
     "empty, the terminal gone, or the JSON file not written; 2 a command-line error.\n";
+}
 
 namespace {
 
@@ -63,7 +70,7 @@ bool parseRepeat(const std::string& value, int& repeat) {
       value.find_first_not_of("0123456789") != std::string::npos)
     return false;
   repeat = atoi(value.c_str());
-  return repeat >= 1 && repeat <= 100;
+  return repeat >= 1 && repeat <= kMaxRepeat;
 }
 
 // Applies one option; false with `error` set when its value is bad.
@@ -78,7 +85,9 @@ bool apply(Options& o, const std::string& name, const std::string& value, std::s
     o.hasJson = true, o.json = value;
   }
   if (name == "repeat" && !parseRepeat(value, o.repeat))
-    return error = "--repeat takes a number from 1 to 100, not '" + value + "'", false;
+    return error = "--repeat takes a number from 1 to " + std::to_string(kMaxRepeat) + ", not '" +
+                   value + "'",
+           false;
   return true;
 }
 
@@ -122,8 +131,7 @@ std::string cutLikeTheEditor(const std::string& s) {
   for (size_t i = 0; i < s.size() && out.size() < 40;) {
     const auto b = uint8_t(s[i]);
     if (b < 0x20 || b == 0x7F) break;
-    const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-    const size_t n = lead && i + 1 < s.size() ? 2 : 1;
+    const size_t n = isShiftJisLead(b) && i + 1 < s.size() ? 2 : 1;
     out.append(s, i, n);
     i += n;
   }

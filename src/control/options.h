@@ -25,7 +25,8 @@ struct ParsedOptions {
 };
 
 ParsedOptions parseOptions(int argc, const char* const* argv);
-extern const char* const kUsage;
+// The usage text of --help.
+std::string usageText();
 
 // A comment cut as the line editor would leave it: characters while it is under 40 bytes (so a
 // double-byte character at the 40th byte makes 41), up to the first control byte.

@@ -10,7 +10,8 @@
 
 #include "bench/corpus.h"
 #include "bench/driver.h"
-#include "bench/report.h"
+#include "bench/part_screen.h"
+#include "bench/part_table.h"
 #include "bench/results.h"
 #include "bench/saved_palette.h"
 #include "bench/timed_part.h"
@@ -40,7 +41,7 @@ static_assert(sizeof kCredit - 1 == 34);
 
 // The abort screen: the palette put back, the screen cleared, the title and the message.
 void showAbortScreen() {
-  setDacColor(savedPalette.reg, savedPalette.red, savedPalette.green, savedPalette.blue);
+  restoreColourOne();
   clearScreen();
   biosPutString(0, 0, titleText, 0x0F);
   biosPutString(1, 0, kAborted, 0x0F);
@@ -109,36 +110,37 @@ void putFinalLine(const std::string& text) {
 }
 
 // "full-screen scroll   DIRECT    4602 lines/s   BIOS   23462 lines/s"
-std::string partLine(Part p) {
+std::string partLine(const RunFigures& f, const PartInfo& p) {
   char text[96];
-  int n = snprintf(text, sizeof text, "%-20s", kPartTitles[p]);
+  int n = snprintf(text, sizeof text, "%-20s", p.title);
   for (Method m : {Direct, Bios}) {
-    const uint64_t rate = partLineRate(runFigures.run, p, m);
-    n += snprintf(text + n, sizeof text - size_t(n), "  %s %8llu lines/s",
-                  m == Direct ? "DIRECT" : "BIOS  ", static_cast<unsigned long long>(rate));
+    const uint64_t rate = partLineRate(f.run, p.part, m);
+    n += snprintf(text + n, sizeof text - size_t(n), "  %s %8llu lines/s", methodName(m),
+                  static_cast<unsigned long long>(rate));
   }
   return text;
 }
 
 }  // namespace
 
-void showFinalScreen() {
+void showFinalScreen(const RunOutcome& o, const RunSettings& settings) {
   clearScreen();
   putCellRect(0, 0, 16, kSnapshotColumns, resultSnapshot);
   biosPutString(13, 2, "                                  ", 0x0F);
   biosPutString(14, 2, kCredit, 0x0F);
-  // Below the boxes: in an unattended run the scroll tests one by one, then a report that could
+  // Below the boxes: in an unattended run the scroll parts one by one, then a report that could
   // not be written, then a warning where the terminal never answered a stamp.
   setCursor(17, 0);
-  if (batchRun && runFigures.finished)
-    for (Part p : {FullScrollPart, StackedPart, SideBySidePart}) putFinalLine(partLine(p));
-  if (!reportFailure.empty()) putFinalLine(shiftJisFromUtf8(reportFailure));
-  if (runFigures.finished && !runFigures.terminal.stampsAnswered)
+  if (settings.batch && o.finished)
+    for (const PartInfo& p : partTable())
+      if (p.scrollRate) putFinalLine(partLine(o.figures, p));
+  if (!o.reportError.empty()) putFinalLine(shiftJisFromUtf8(o.reportError));
+  if (o.finished && !o.figures.terminal.stampsAnswered)
     putFinalLine("timed by write() alone: the terminal never answered the status request");
   setCursorShape(1);
 }
 
-int programMain(int argc, char** argv) {
+int programMain(int argc, char** argv, const RunSettings& settings, RunOutcome& outcome) {
   setAbortHandler(abortRun);
   screenInit();
   clearScreen();
@@ -153,10 +155,10 @@ int programMain(int argc, char** argv) {
     cursorPrintf("Video mode now=%02Xh", unsigned(screenContext.videoMode));
     return -1;
   }
-  const int16_t result = runBenchmark(screenContext.columns, int16_t(screenContext.rows - 1));
-  if (result == kRunNoTestText) abortRunWithReason(runFailure, 1);
-  if (result != kRunFinished) abortRun(1);
-  showFinalScreen();
+  outcome = runBenchmark(screenContext.columns, int16_t(screenContext.rows - 1), settings);
+  if (outcome.status == kRunNoTestText) abortRunWithReason(outcome.failure, 1);
+  if (outcome.status != kRunFinished) abortRun(1);
+  showFinalScreen(outcome, settings);
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bench/driver.h"
 #include "bench/run_settings.h"
 
 namespace kombalt {
@@ -24,14 +25,17 @@ inline bool isLargeEnough(int columns, int rows) {
   return columns >= kMinColumns && rows >= kMinRows;
 }
 
-int programMain(int argc, char** argv);
+// The run with these settings; `outcome` receives what happened (nothing when it ends by the
+// abort path, which ends the process).
+int programMain(int argc, char** argv, const RunSettings& settings, RunOutcome& outcome);
 
 // The one way out of a run cut short: the abort menu unless skipMenu, the palette put back, the
 // abort screen, and the process ended with status 0.
 [[noreturn]] void abortRun(int16_t skipMenu);
 // The abort screen with one more line under the message, saying why; ends with `status`.
 [[noreturn]] void abortRunWithReason(const std::string& reason, int16_t status);
-// The boxes of the result area at the top left, the credit line, the cursor on row 17.
-void showFinalScreen();
+// The boxes of the result area at the top left, the credit line, the cursor on row 17; below
+// them in an unattended run the scroll parts' rates, then a report that could not be written.
+void showFinalScreen(const RunOutcome& outcome, const RunSettings& settings);
 
 }  // namespace kombalt

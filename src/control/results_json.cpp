@@ -9,6 +9,7 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
+#include "bench/part_table.h"
 #include "bench/record_file.h"
 #include "bench/timed_part.h"
 
@@ -16,9 +17,6 @@ namespace kombalt {
 namespace {
 
 using nlohmann::json;
-
-constexpr const char* kPartNames[kParts] = {"paging", "full_scroll", "stacked_scroll",
-                                            "side_by_side_scroll"};
 
 const char* methodsName(MethodSelection s) {
   switch (s) {
@@ -53,14 +51,14 @@ std::string isoDate(const BenchRun& run) {
   return s.size() > 5 ? s.substr(0, s.size() - 2) + ":" + s.substr(s.size() - 2) : s;
 }
 
-json partJson(const BenchRun& run, Part part, Method m) {
-  const PartFigures& f = run.parts[part][m];
+json partJson(const BenchRun& run, const PartInfo& part, Method m) {
+  const PartFigures& f = run.parts[part.part][m];
   if (f.samples == 0) return nullptr;  // the method did not run
   const PartSpread spread = partSpread(f);
   const uint64_t median = spread.median;
   json j;
-  j["lines"] = f.lines;
-  if (part == PagingPart) j["characters"] = f.chars;
+  j["lines"] = f.counts.lines;
+  if (part.charRate) j["characters"] = f.counts.chars;
   j["samples_us"] = std::vector<uint64_t>(f.micros, f.micros + f.samples);
   j["median_us"] = median;
   j["min_us"] = spread.min;
@@ -68,8 +66,8 @@ json partJson(const BenchRun& run, Part part, Method m) {
   j["stddev_us"] = standardDeviation(f.micros, f.samples);
   j["bytes"] = f.bytes;
   j["bytes_per_run"] = f.bytes / uint64_t(f.samples);
-  j["lines_per_second"] = perSecond(f.lines, median);
-  if (part == PagingPart) j["characters_per_second"] = perSecond(f.chars, median);
+  j["lines_per_second"] = perSecond(f.counts.lines, median);
+  if (part.charRate) j["characters_per_second"] = perSecond(f.counts.chars, median);
   return j;
 }
 
@@ -110,12 +108,12 @@ std::string resultsJson(const RunFigures& f, const JsonContext& c) {
   snprintf(mode, sizeof mode, "%02Xh", unsigned(f.videoMode));
   j["video_mode"] = mode;
   j["methods"] = methodsName(f.methods);
-  j["repeat"] = repeatCount;
+  j["repeat"] = c.repeat;
   j["sync"] = {{"requested", c.syncRequested}, {"used", f.terminal.synchronizedUsed}};
   j["stamps_at_terminal_answer"] = f.terminal.stampsAnswered;
-  for (int p = 0; p < kParts; ++p)
-    j["parts"][kPartNames[p]] = {{"direct", partJson(f.run, Part(p), Direct)},
-                                 {"bios", partJson(f.run, Part(p), Bios)}};
+  for (const PartInfo& p : partTable())
+    j["parts"][p.jsonName] = {{"direct", partJson(f.run, p, Direct)},
+                              {"bios", partJson(f.run, p, Bios)}};
   for (Method m : {Direct, Bios})
     j["result"][m == Direct ? "direct" : "bios"] = {{"characters_per_second", f.result.charRate[m]},
                                                     {"lines_per_second", f.result.lineRate[m]},

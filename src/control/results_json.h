@@ -12,6 +12,7 @@ namespace kombalt {
 struct JsonContext {
   std::string version;  // the program's
   bool syncRequested = false;
+  int repeat = 1;  // the --repeat the run was given
 };
 
 // One line, without its line feed.

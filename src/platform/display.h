@@ -37,6 +37,9 @@ class Display {
   virtual void paletteChanged(const Machine& m, int dacIndex) = 0;
   // The service call that made the requests above is ending; the cursor is where it will stay.
   virtual void endCall(const Machine&) {}
+  // One step of a timed part has ended (a screen, a row, a scroll step with its new line): what
+  // it drew is to reach the screen now.
+  virtual void endStep(const Machine&) {}
 };
 
 }  // namespace kombalt::platform

@@ -34,7 +34,7 @@ TerminalInfo describe(const TerminalSize& size, const TerminalCaps& caps,
 
 }  // namespace
 
-TerminalRun runOnTerminal(Program program, int argc, char** argv, TerminalOptions options) {
+TerminalRun runOnTerminal(const Program& program, int argc, char** argv, TerminalOptions options) {
   TerminalRun run;
   TerminalSession session;
   if (!session.open(run.error)) return run;

@@ -2,13 +2,16 @@
 // machine, renderer and clocks set up; the terminal restored however the program ends.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/terminal_session.h"
 
 namespace kombalt::platform {
 
-using Program = int (*)(int argc, char** argv);
+// The program run on the terminal: it gets the arguments and returns its status; a callable,
+// so that the caller can take what it hands back.
+using Program = std::function<int(int argc, char** argv)>;
 
 struct TerminalOptions {
   bool synchronize = false;  // wrap each call's output in synchronized output, where there is one
@@ -23,6 +26,7 @@ struct TerminalRun {
 };
 
 // Returns once the program has ended and the terminal is restored.
-TerminalRun runOnTerminal(Program program, int argc, char** argv, TerminalOptions options = {});
+TerminalRun runOnTerminal(const Program& program, int argc, char** argv,
+                          TerminalOptions options = {});
 
 }  // namespace kombalt::platform

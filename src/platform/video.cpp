@@ -183,6 +183,11 @@ const TerminalInfo& videoTerminal() {
   return currentMachine().terminal;
 }
 
+void videoEndStep() {
+  Machine& m = currentMachine();
+  for (Display* d : m.displays) d->endStep(m);
+}
+
 void videoWaitUntilShown() {
   Machine& m = currentMachine();
   if (m.waitUntilShown) m.waitUntilShown();

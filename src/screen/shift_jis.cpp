@@ -42,4 +42,8 @@ std::string shiftJisFromUtf8(std::string_view utf8) {
   return out;
 }
 
+bool isShiftJisLead(uint8_t b) {
+  return platform::isCp932Lead(b);
+}
+
 }  // namespace kombalt

@@ -2,6 +2,7 @@
 // command line) turned into the Shift-JIS the screen and the report hold.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,5 +11,8 @@ namespace kombalt {
 // Each UTF-8 character as its CP932 bytes; a character with no CP932 form, and any byte that is
 // no valid UTF-8, become "?".
 std::string shiftJisFromUtf8(std::string_view utf8);
+
+// A byte that starts a double-byte character: 81h to 9Fh or E0h to FCh.
+bool isShiftJisLead(uint8_t b);
 
 }  // namespace kombalt

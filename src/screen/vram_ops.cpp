@@ -125,6 +125,10 @@ void vramRefreshColumns(int16_t column, int16_t count) {
   for (int r = 0; r < screenContext.rows; ++r) redraw(r * screenContext.columns + column, count);
 }
 
+void endStep() {
+  platform::videoEndStep();
+}
+
 void paintAttrRow(int16_t row, int16_t column, int16_t count, TextAttr attr) {
   const int at = cellIndex(row, column);
   if (at < 0 || count <= 0) return;

@@ -27,6 +27,10 @@ void vramRefreshRow(int16_t row);
 // One request of count cells from (r, column) for every screen row r.
 void vramRefreshColumns(int16_t column, int16_t count);
 
+// Marks the end of one step of a timed part: nothing on the screen changes, but what the step
+// drew reaches the screen now.
+void endStep();
+
 void paintAttrRow(int16_t row, int16_t column, int16_t count, TextAttr attr);
 // All count cells get one attribute derived from the second cell's: its background as the new
 // foreground on black, or, on a black background, its foreground as the new background.

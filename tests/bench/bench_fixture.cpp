@@ -64,21 +64,15 @@ void RedrawLog::checkTextArea() {
     }
 }
 
-void Checkpoints::endCall(const platform::Machine& m) {
-  if (t_.display->shown != m.vram) return;
-  stable_ = m.vram;
-  for (int r : titleRows_) std::fill_n(stable_.begin() + r * t_.m.columns, t_.m.columns, Cell(0));
+void Checkpoints::endStep(const platform::Machine& m) {
+  unshown += t_.display->shown != m.vram;
+  std::vector<Cell> cells = m.vram;
+  for (int r : titleRows_) std::fill_n(cells.begin() + r * t_.m.columns, t_.m.columns, Cell(0));
+  screens.push_back(std::move(cells));
 }
 
-void Checkpoints::look() {
-  const uint32_t lines = run_.lineCount[Direct] + run_.lineCount[Bios];
-  if (lines == lines_) return;
-  if (lines_ > 0) screens.push_back(stable_);
-  lines_ = lines;
-}
-
-std::string paneFaults(const std::vector<Cell>& cells, int columns, int top, int bottom,
-                       int column) {
+std::string paneFaults(const std::vector<Cell>& cells, int columns, const char* pane, int top,
+                       int bottom, int column) {
   auto text = [&](int r, int c, int n) {
     std::string s;
     for (int i = 0; i < n; ++i) s += char(cells[size_t(r) * columns + c + i]);
@@ -86,7 +80,7 @@ std::string paneFaults(const std::vector<Cell>& cells, int columns, int top, int
   };
   int previous = -1;
   for (int r = top; r <= bottom; ++r) {
-    const std::string where = "row " + std::to_string(r) + ", column " + std::to_string(column);
+    const std::string where = std::string(pane) + ", row " + std::to_string(r);
     const int label = atoi(text(r, column, 5).c_str());
     if (uint8_t(text(r, column + 5, 1)[0]) != 0x05) return where + ": no bar after the label";
     if (previous >= 0 && label != previous + 1)
@@ -130,6 +124,19 @@ BenchFixture::BenchFixture(int rows, int columns, const std::string& text)
   setAbortHandler([](int16_t) { exitProcess(0); });
   corpusFromText(corpus, int16_t(columns), text);
   t.m.displays.push_back(&log);
+}
+
+void setFigures(BenchRun& run, Part part, Method m, PartCounts counts, uint64_t micros) {
+  PartFigures& f = run.parts[part][m];
+  f = PartFigures{};
+  f.counts = counts;
+  f.samples = 1;
+  f.micros[0] = micros;
+}
+
+void BenchFixture::runPart(void (&part)(PartRun&)) {
+  PartRun r{run, corpus, layout, settings};
+  part(r);
 }
 
 void BenchFixture::drawTestScreen() {

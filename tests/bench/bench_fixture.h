@@ -8,6 +8,7 @@
 
 #include "bench/bench_run.h"
 #include "bench/corpus.h"
+#include "bench/part_table.h"
 #include "screen/types.h"
 #include "support/test_machine.h"
 
@@ -50,34 +51,30 @@ class RedrawLog final : public platform::Display {
   int textBottom_;
 };
 
-// The screen at the end of every repetition of a timed step (and after R, X and Y as a whole):
-// whenever the run's line count moves on, the last state in which the screen showed exactly what
-// the VRAM holds. Title rows are left out: they name the method.
+// The screen at the end of every step of a timed part (a scroll step, the refill of a pane, the
+// redraw after unseen moves): the VRAM, with the title rows left out (they name the method), and
+// how many steps ended with the screen not showing what the VRAM holds.
 class Checkpoints final : public platform::Display {
  public:
-  Checkpoints(const TestMachine& t, const BenchRun& run, std::vector<int> titleRows)
-      : t_(t), run_(run), titleRows_(std::move(titleRows)) {}
+  Checkpoints(const TestMachine& t, std::vector<int> titleRows)
+      : t_(t), titleRows_(std::move(titleRows)) {}
   std::vector<std::vector<Cell>> screens;
-  void showCells(const platform::Machine&, int, int, platform::Source) override { look(); }
-  void scrollWindow(const platform::Machine&, const platform::ScrollWindow&) override { look(); }
+  int unshown = 0;
+  void showCells(const platform::Machine&, int, int, platform::Source) override {}
+  void scrollWindow(const platform::Machine&, const platform::ScrollWindow&) override {}
   void paletteChanged(const platform::Machine&, int) override {}
-  void endCall(const platform::Machine& m) override;
-  // The state the last step left.
-  void finish() { screens.push_back(stable_); }
+  void endStep(const platform::Machine& m) override;
 
  private:
-  void look();
   const TestMachine& t_;
-  const BenchRun& run_;
   std::vector<int> titleRows_;
-  uint32_t lines_ = 0;
-  std::vector<Cell> stable_;
 };
 
 // A pane of test lines on a checkpoint's screen: labels in steps of one down its rows, each
-// beside the text of the entry one below its number. Returns the first fault, or empty.
-std::string paneFaults(const std::vector<Cell>& cells, int columns, int top, int bottom,
-                       int column);
+// beside the text of the entry one below its number. Returns the first fault, naming the pane
+// and the row, or empty.
+std::string paneFaults(const std::vector<Cell>& cells, int columns, const char* pane, int top,
+                       int bottom, int column);
 
 // One text on a title row: where it starts and its attribute.
 struct TitleText {
@@ -89,15 +86,23 @@ struct TitleText {
 // of a row spans it); empty where they agree.
 std::string titleFaults(const TestMachine& t, const std::vector<TitleText>& texts);
 
+// One sample of a part's figures: its counts and one duration.
+void setFigures(BenchRun& run, Part part, Method m, PartCounts counts, uint64_t micros);
+
 struct BenchFixture {
   BenchFixture(int rows, int columns, const std::string& text);
   ~BenchFixture();
+  // Runs one timed part with the fixture's settings.
+  void runPart(void (&part)(PartRun&));
+  // The lines one repetition of the part counted for method m.
+  uint32_t lines(Part part, Method m) const { return run.parts[part][m].counts.lines; }
   // The test screen the run draws before its first phase: title bar, text area and key bar.
   void drawTestScreen();
   TestMachine t;
   TestCorpus corpus{};
   BenchRun run{};
   Layout layout;
+  RunSettings settings;
   RedrawLog log;
 };
 

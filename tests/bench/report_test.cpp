@@ -30,6 +30,7 @@ class Report : public ::testing::Test {
   BenchRun run{};
   BenchResult result{};
   Layout layout = layoutFor(80, 24);
+  RunSettings settings;
   void SetUp() override {
     t.clock.microsPerRead = 25;
     ASSERT_NE(mkdtemp(dir_), nullptr);
@@ -77,8 +78,7 @@ TEST_F(Report, ExactBytesForTheCommentsAUserCanType) {
     unlink("KOMBALT.RES");
     reportComment[0] = '\0';
     type(comment);
-    writeReport(run, result, layout);
-    EXPECT_EQ(reportFailure, "");
+    EXPECT_EQ(writeReport(run, result, layout, settings), "");
     EXPECT_EQ(file(), expected(comment));
     EXPECT_EQ(std::string(reportComment), comment + "\r\n\n");
   }
@@ -86,28 +86,26 @@ TEST_F(Report, ExactBytesForTheCommentsAUserCanType) {
 
 TEST_F(Report, TwoRunsAppendTwoReports) {
   type("first");
-  writeReport(run, result, layout);
+  writeReport(run, result, layout, settings);
   reportComment[0] = '\0';
   type("second");
-  writeReport(run, result, layout);
+  writeReport(run, result, layout, settings);
   EXPECT_EQ(file(), expected("first") + expected("second"));
 }
 
 // A comment from the command line: the editor opens with it, and what is typed goes before it.
 TEST_F(Report, TheEditorStartsWithAPresetComment) {
-  presetComment = true;
-  commentText = "given";
+  settings.hasComment = true;
+  settings.comment = "given";
   type("a ");
-  writeReport(run, result, layout);
-  presetComment = false;
-  commentText.clear();
+  writeReport(run, result, layout, settings);
   EXPECT_EQ(file(), expected("a given"));
   EXPECT_EQ(testing::shownText(t, 20, 21, 7), "a given");
 }
 
 TEST_F(Report, TheCommentBoxAndItsMessage) {
   type("ok");
-  writeReport(run, result, layout);
+  writeReport(run, result, layout, settings);
   EXPECT_EQ(testing::shownText(t, 19, 36, 8), sjis("コメント"));
   EXPECT_EQ(testing::shownText(t, 20, 20, 38), "[ok" + std::string(34, ' ') + "]");
   EXPECT_EQ(testing::shownText(t, 21, 21, 22), sjis("ファイル出力中・・・・"));
@@ -133,24 +131,21 @@ TEST_F(Report, TheCommentBoxAndItsMessage) {
 TEST_F(Report, FailuresAreNotSilentAndLoseNothing) {
   ASSERT_EQ(mkdir("KOMBALT.RES", 0755), 0);
   type("x");
-  writeReport(run, result, layout);
-  EXPECT_EQ(reportFailure, "KOMBALT.RES: Is a directory");
+  EXPECT_EQ(writeReport(run, result, layout, settings), "KOMBALT.RES: Is a directory");
   ASSERT_EQ(rmdir("KOMBALT.RES"), 0);
 
   // Not a file of reports: a device, and a FIFO with or without a reader. Nothing is written
   // into them and nothing waits.
   ASSERT_EQ(symlink("/dev/full", "KOMBALT.RES"), 0);
   type("x");
-  writeReport(run, result, layout);
-  EXPECT_EQ(reportFailure, "KOMBALT.RES: not a regular file");
+  EXPECT_EQ(writeReport(run, result, layout, settings), "KOMBALT.RES: not a regular file");
   ASSERT_EQ(unlink("KOMBALT.RES"), 0);
   ASSERT_EQ(mkfifo("KOMBALT.RES", 0644), 0);
   for (bool reader : {false, true}) {
     SCOPED_TRACE(reader ? "a FIFO with a reader" : "a FIFO");
     const int fd = reader ? open("KOMBALT.RES", O_RDONLY | O_NONBLOCK) : -1;
     type("x");
-    writeReport(run, result, layout);
-    EXPECT_EQ(reportFailure, "KOMBALT.RES: not a regular file");
+    EXPECT_EQ(writeReport(run, result, layout, settings), "KOMBALT.RES: not a regular file");
     if (fd >= 0) {
       char byte;
       EXPECT_EQ(read(fd, &byte, 1), 0) << "something was written into the FIFO";
@@ -168,10 +163,10 @@ TEST_F(Report, FailuresAreNotSilentAndLoseNothing) {
   signal(SIGXFSZ, SIG_IGN);
   setrlimit(RLIMIT_FSIZE, &small);
   type("x");
-  writeReport(run, result, layout);
+  std::string error = writeReport(run, result, layout, settings);
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, SIG_DFL);
-  EXPECT_EQ(reportFailure, "KOMBALT.RES: File too large");
+  EXPECT_EQ(error, "KOMBALT.RES: File too large");
   EXPECT_EQ(file(), "earlier report\r\n\n");
 
   // Not a byte fits: the file this run created goes again; one that was there stays.
@@ -180,17 +175,16 @@ TEST_F(Report, FailuresAreNotSilentAndLoseNothing) {
   signal(SIGXFSZ, SIG_IGN);
   setrlimit(RLIMIT_FSIZE, &small);
   type("x");
-  writeReport(run, result, layout);
+  error = writeReport(run, result, layout, settings);
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, SIG_DFL);
-  EXPECT_EQ(reportFailure, "KOMBALT.RES: File too large");
+  EXPECT_EQ(error, "KOMBALT.RES: File too large");
   EXPECT_NE(access("KOMBALT.RES", F_OK), 0) << "an empty KOMBALT.RES was left behind";
 
   if (geteuid() != 0) {  // root may write a read-only file
     chmod("KOMBALT.RES", 0444);
     type("x");
-    writeReport(run, result, layout);
-    EXPECT_EQ(reportFailure, "KOMBALT.RES: Permission denied");
+    EXPECT_EQ(writeReport(run, result, layout, settings), "KOMBALT.RES: Permission denied");
   }
 }
 

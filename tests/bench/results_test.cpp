@@ -60,6 +60,23 @@ TEST(Score, PointsAreTheProductOverTwentyThousand) {
   EXPECT_EQ(scoreRun(run).points[Direct], 3000000u);
 }
 
+// The totals come from the parts as the part table says: characters and their time from Paging
+// alone, lines and their time (the medians) from the three scroll parts.
+TEST(Score, TheTotalsSumThePartsTheTableCounts) {
+  BenchRun run{};
+  testing::setFigures(run, PagingPart, Direct, {13800, 500000}, 2000000);
+  testing::setFigures(run, FullScrollPart, Direct, {465, 0}, 1000000);
+  testing::setFigures(run, StackedPart, Direct, {1960, 0}, 2000000);
+  testing::setFigures(run, SideBySidePart, Direct, {1864, 0}, 3000000);
+  sumParts(run);
+  EXPECT_EQ(run.charCount[Direct], 500000u);
+  EXPECT_EQ(run.charMicros[Direct], 2000000u);
+  EXPECT_EQ(run.lineCount[Direct], 465u + 1960u + 1864u) << "Paging's rows are no scroll lines";
+  EXPECT_EQ(run.scrollMicros[Direct], 6000000u);
+  EXPECT_EQ(run.lineCount[Bios], 0u);
+  EXPECT_EQ(scoreRun(run).lineRate[Direct], 4289u * 1000000 / 6000000);
+}
+
 struct LineCase {
   const char* name;
   ValueKind kind;
@@ -99,13 +116,13 @@ TEST(ValueLine, FitsTheBox) {
 
 TEST(ResultBox, WideValuesStayInsideTheFrameAndTheSnapshot) {
   BenchFixture f(25, 80, numberedText(300));
-  f.run.charCount[Direct] = 12345678, f.run.charMicros[Direct] = 1000000;
-  f.run.charCount[Bios] = 1234567, f.run.charMicros[Bios] = 1000000;
-  f.run.lineCount[Direct] = 465, f.run.scrollMicros[Direct] = 1000000;
-  f.run.lineCount[Bios] = 3000, f.run.scrollMicros[Bios] = 3025000;
+  testing::setFigures(f.run, PagingPart, Direct, {0, 12345678}, 1000000);
+  testing::setFigures(f.run, PagingPart, Bios, {0, 1234567}, 1000000);
+  testing::setFigures(f.run, FullScrollPart, Direct, {465, 0}, 1000000);
+  testing::setFigures(f.run, FullScrollPart, Bios, {3000, 0}, 3025000);
   f.t.keys.add({0x1E, 'x'});
   BenchResult r{};
-  EXPECT_EQ(showResults(f.run, f.corpus, f.layout, r), 'x');
+  EXPECT_EQ(showResults(f.run, f.corpus, f.layout, f.settings, r), 'x');
   const int left = 19;
   EXPECT_EQ(shownText(f.t, 10, left + 16, 26), sjis("12345678字/秒 1234567字/秒"));
   EXPECT_EQ(shownText(f.t, 11, left + 16, 25), sjis("   465行/秒      991行/秒"));
@@ -127,11 +144,11 @@ TEST(ResultBox, WideValuesStayInsideTheFrameAndTheSnapshot) {
 // yellow.
 TEST(ResultBox, ColoursOfItsLines) {
   BenchFixture f(25, 80, numberedText(300));
-  f.run.charCount[Direct] = 123456, f.run.charMicros[Direct] = 1000000;
-  f.run.lineCount[Bios] = 991, f.run.scrollMicros[Bios] = 1000000;
+  testing::setFigures(f.run, PagingPart, Direct, {0, 123456}, 1000000);
+  testing::setFigures(f.run, StackedPart, Bios, {991, 0}, 1000000);
   f.t.keys.add({0x1E, 'x'});
   BenchResult r{};
-  showResults(f.run, f.corpus, f.layout, r);
+  showResults(f.run, f.corpus, f.layout, f.settings, r);
   const int left = 19;
   const struct {
     int row, column, count;
@@ -158,7 +175,7 @@ TEST(ResultBox, FShowsACapitalFBetweenTheBrackets) {
     BenchFixture f(25, 80, numberedText(300));
     f.t.keys.add({0x21, key});
     BenchResult r{};
-    EXPECT_EQ(showResults(f.run, f.corpus, f.layout, r), key);
+    EXPECT_EQ(showResults(f.run, f.corpus, f.layout, f.settings, r), key);
     EXPECT_EQ(f.t.shownChar(17, 19 + 22), 'F');
     EXPECT_EQ(shownText(f.t, 10, 19 + 16, 25), sjis("     0字/秒        0字/秒"));
   }

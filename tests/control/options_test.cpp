@@ -98,7 +98,8 @@ TEST(Options, LongOptionsAnywhereAndTheMethodArgument) {
 TEST(Options, TheUsageNamesEveryOption) {
   for (const char* name : {"--batch", "--comment", "--repeat", "--json", "--sync", "--help",
                            "--version", "/BIOS", "/VRAM", "Exit status"})
-    EXPECT_NE(std::string(kUsage).find(name), std::string::npos) << name;
+    EXPECT_NE(usageText().find(name), std::string::npos) << name;
+  EXPECT_NE(usageText().find("(1 to 100)"), std::string::npos) << "the limit of --repeat";
 }
 
 TEST(Options, ACommentIsCutAsTheLineEditorWould) {

@@ -26,6 +26,7 @@ using testing::TestMachine;
 // Runs the entry; past the mode gate the opening prompt is declined with Escape, which ends the
 // process through the abort screen (-2 here).
 int runEntry(std::vector<std::string> args, TestMachine* t = nullptr) {
+  RunOutcome outcome;
   if (t) t->keys.add({platform::scan::kEscape, 0x1B});
   std::vector<std::vector<char>> storage;
   std::vector<char*> argv;
@@ -36,7 +37,7 @@ int runEntry(std::vector<std::string> args, TestMachine* t = nullptr) {
   for (auto& s : storage) argv.push_back(s.data());
   argv.push_back(nullptr);
   try {
-    return programMain(int(args.size()), argv.data());
+    return programMain(int(args.size()), argv.data(), RunSettings{}, outcome);
   } catch (const platform::ExitCalled& e) {
     return e.status == 0 ? -2 : e.status;
   }
@@ -281,7 +282,6 @@ TEST_F(WholeRun, AReportThatCannotBeWrittenSaysSoOnTheFinalScreen) {
   EXPECT_EQ(shownText(t, 17, 0, 28), "KOMBALT.RES: Is a directory ");
   EXPECT_EQ(t.m.cursorRow, 18);
   EXPECT_EQ(t.m.cursorCol, 0);
-  reportFailure.clear();
 }
 
 TEST_F(WholeRun, DecliningThePromptShowsTheAbortScreenAtOnce) {
@@ -298,15 +298,16 @@ TEST(TestText, AMissingFileEndsTheRunNamingItsPathAndWhy) {
   t.clock.microsPerRead = 25;
   t.keys.add({platform::scan::kEnter, 0x0D});
   dataFilePath = "/nonexistent/KOMBALT.$$$";
-  EXPECT_EQ(runBenchmark(80, 24), kRunNoTestText);
-  EXPECT_EQ(runFailure, "/nonexistent/KOMBALT.$$$: No such file or directory");
+  const RunOutcome o = runBenchmark(80, 24, RunSettings{});
+  EXPECT_EQ(o.status, kRunNoTestText);
+  EXPECT_EQ(o.failure, "/nonexistent/KOMBALT.$$$: No such file or directory");
   try {
-    abortRunWithReason(runFailure, 1);
+    abortRunWithReason(o.failure, 1);
   } catch (const platform::ExitCalled& e) {
     EXPECT_EQ(e.status, 1);
   }
   EXPECT_EQ(shownText(t, 1, 0, 20), sjis("実行を中止しました。"));
-  EXPECT_EQ(shownText(t, 2, 0, int(runFailure.size())), runFailure);
+  EXPECT_EQ(shownText(t, 2, 0, int(o.failure.size())), o.failure);
   EXPECT_EQ(t.m.cursorRow, 3);
   EXPECT_EQ(t.m.cursorCol, 0);
 }

@@ -12,7 +12,7 @@
 
 #include "bench/corpus.h"
 #include "bench/driver.h"
-#include "bench/paging_test.h"
+#include "bench/paging_part.h"
 #include "bench/report.h"
 #include "bench/run_settings.h"
 #include "control/options.h"
@@ -34,26 +34,26 @@ class Run : public ::testing::Test {
   TestMachine t{sized(25, 80)};
   testing::StampClock clock;
   testing::KeysWhenShown keys{t};
+  RunSettings settings;
+  RunOutcome outcome;
   void SetUp() override {
     t.m.clock = &clock;
     t.m.keySource = &keys;
-    batchRun = false, repeatCount = 1, presetComment = false, commentText.clear();
-    runFigures = RunFigures{};
     reportComment[0] = '\0';  // a process starts with it empty
-    reportFailure.clear();
   }
   void TearDown() override {
-    batchRun = false, repeatCount = 1, presetComment = false;
     skipMenuPauses(false);
     methodSelection = MethodSelection::Both;
   }
   int run(std::string method = "") {
     char name[] = "kombalt";
     char* argv[] = {name, method.data(), nullptr};
-    return programMain(method.empty() ? 1 : 2, argv);
+    outcome = RunOutcome{};
+    return programMain(method.empty() ? 1 : 2, argv, settings, outcome);
   }
   nlohmann::json json() const {
-    return nlohmann::json::parse(resultsJson(runFigures, {"1.2.0", false}));
+    return nlohmann::json::parse(
+        resultsJson(outcome.figures, {"1.2.0", false, settings.repeat}));
   }
 };
 
@@ -69,9 +69,9 @@ uint64_t pagingCharacters() {
 }
 
 TEST_F(Run, TheJsonOfABatchRunCarriesTheExactCounts) {
-  batchRun = true;
+  settings.batch = true;
   ASSERT_EQ(run(), 0);
-  ASSERT_TRUE(runFigures.finished);
+  ASSERT_TRUE(outcome.finished);
   const nlohmann::json j = json();
   EXPECT_EQ(j["program"], "kombalt");
   EXPECT_EQ(j["video_mode"], "03h");
@@ -109,8 +109,8 @@ TEST_F(Run, TheJsonOfABatchRunCarriesTheExactCounts) {
 }
 
 TEST_F(Run, RepeatsRunEachPartAfterAWarmUpAndTakeTheMedian) {
-  batchRun = true;
-  repeatCount = 3;
+  settings.batch = true;
+  settings.repeat = 3;
   ASSERT_EQ(run("/bios"), 0);
   const nlohmann::json j = json();
   EXPECT_EQ(j["repeat"], 3);
@@ -122,7 +122,7 @@ TEST_F(Run, RepeatsRunEachPartAfterAWarmUpAndTakeTheMedian) {
 
 // The method argument of the run names the methods in the JSON.
 TEST_F(Run, TheJsonNamesTheMethodsTheRunMeasured) {
-  batchRun = true;
+  settings.batch = true;
   for (const auto& [argument, name] :
        {std::pair{"/vram", "direct"}, std::pair{"/BIOS", "bios"}, std::pair{"/VRAM2", "both"}}) {
     SCOPED_TRACE(argument);
@@ -133,8 +133,8 @@ TEST_F(Run, TheJsonNamesTheMethodsTheRunMeasured) {
 
 // Samples that differ: the median, least and most of each part are its own.
 TEST_F(Run, TheSpreadOfAPartComesFromItsSamples) {
-  batchRun = true;
-  repeatCount = 3;
+  settings.batch = true;
+  settings.repeat = 3;
   clock.growth = 1000;
   ASSERT_EQ(run("/vram"), 0);
   const nlohmann::json f = json()["parts"]["full_scroll"]["direct"];
@@ -174,9 +174,9 @@ TEST_F(Run, ACommentFromTheCommandLineGivesTheSameReport) {
   testing::StampClock clock2;
   again.m.clock = &clock2;
   reportComment[0] = '\0';
-  batchRun = true;
-  presetComment = true;
-  commentText = cutLikeTheEditor(shiftJisFromUtf8(utf8));
+  settings.batch = true;
+  settings.hasComment = true;
+  settings.comment = cutLikeTheEditor(shiftJisFromUtf8(utf8));
   ASSERT_EQ(run(), 0);
   const std::string batch = report();
   (void)!chdir(previous.c_str());
@@ -193,10 +193,10 @@ TEST_F(Run, ACommentOfFortyOneBytesReachesTheReportWhole) {
   char cwd[4096];
   const std::string previous = getcwd(cwd, sizeof cwd);
   ASSERT_EQ(chdir(dir), 0);
-  batchRun = true;
-  presetComment = true;
+  settings.batch = true;
+  settings.hasComment = true;
   const std::string comment = std::string(39, 'c') + sjis("漢");
-  commentText = cutLikeTheEditor(shiftJisFromUtf8(std::string(39, 'c') + "漢字"));
+  settings.comment = cutLikeTheEditor(shiftJisFromUtf8(std::string(39, 'c') + "漢字"));
   const int status = run();
   std::ifstream in("KOMBALT.RES", std::ios::binary);
   const std::string report{std::istreambuf_iterator<char>(in), {}};

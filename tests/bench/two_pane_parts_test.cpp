@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "bench/run_settings.h"
-#include "bench/side_by_side_test.h"
-#include "bench/stacked_scroll_test.h"
-#include "bench/test_screen.h"
+#include "bench/part_screen.h"
+#include "bench/side_by_side_part.h"
+#include "bench/stacked_scroll_part.h"
 #include "bench_fixture.h"
 #include "support/vterm_rig.h"
 
@@ -46,6 +46,7 @@ struct Pass {
   std::vector<std::vector<Cell>> screens;
   uint32_t lines;
   std::vector<std::string> faults;
+  int checked = 0;
 };
 
 // Every pane of a checkpoint's screen shows test lines in steps; the divider stands.
@@ -53,17 +54,18 @@ void checkPanes(const std::vector<Cell>& cells, const Layout& l, const PaneCase&
   const int W = l.columns;
   std::vector<std::string> found;
   if (c.test == PaneTest::Stacked) {
-    found = {testing::paneFaults(cells, W, 1, l.upperPaneBottom, 0),
-             testing::paneFaults(cells, W, l.lowerPaneTitle + 1, l.textBottom, 0)};
+    found = {testing::paneFaults(cells, W, "upper pane", 1, l.upperPaneBottom, 0),
+             testing::paneFaults(cells, W, "lower pane", l.lowerPaneTitle + 1, l.textBottom, 0)};
   } else {
-    found = {testing::paneFaults(cells, W, 1, l.textBottom, 0),
-             testing::paneFaults(cells, W, 1, l.textBottom, l.splitColumn + 1)};
+    found = {testing::paneFaults(cells, W, "left pane", 1, l.textBottom, 0),
+             testing::paneFaults(cells, W, "right pane", 1, l.textBottom, l.splitColumn + 1)};
     for (int r = 1; r <= l.textBottom; ++r)
       if (cells[size_t(r) * W + l.splitColumn] != 0x0F05)
         found.push_back("no divider on row " + std::to_string(r));
   }
   for (const std::string& f : found)
-    if (!f.empty()) p.faults.push_back("checkpoint " + std::to_string(p.faults.size()) + ": " + f);
+    if (!f.empty()) p.faults.push_back("checkpoint " + std::to_string(p.checked) + ": " + f);
+  ++p.checked;
 }
 
 // The title rows of a test screen once method m is announced.
@@ -96,20 +98,17 @@ std::vector<testing::TitleText> titleRows(const PaneCase& c, const Layout& l, Me
 Pass runPass(const PaneCase& c, MethodSelection only, const std::string& text, int repeat = 1) {
   BenchFixture f(c.rows, c.columns, text);
   methodSelection = only;
-  repeatCount = repeat;
+  f.settings.repeat = repeat;
   std::vector<int> titles{0};
   if (c.test == PaneTest::Stacked) titles.push_back(f.layout.lowerPaneTitle);
-  testing::Checkpoints points(f.t, f.run, titles);
+  testing::Checkpoints points(f.t, titles);
   f.t.m.displays.push_back(&points);
-  if (c.test == PaneTest::Stacked)
-    runStackedScrollTest(f.run, f.corpus, f.layout);
-  else
-    runSideBySideTest(f.run, f.corpus, f.layout);
-  points.finish();
+  const Part part = c.test == PaneTest::Stacked ? StackedPart : SideBySidePart;
+  f.runPart(c.test == PaneTest::Stacked ? runStackedScrollPart : runSideBySidePart);
   f.t.m.displays.pop_back();
   methodSelection = MethodSelection::Both;
-  repeatCount = 1;
-  Pass p{points.screens, f.run.lineCount[Direct] + f.run.lineCount[Bios], {}};
+  Pass p{points.screens, f.lines(part, Direct) + f.lines(part, Bios), {}};
+  EXPECT_EQ(points.unshown, 0) << "a step ended before its redraw";
   for (const std::vector<Cell>& screen : p.screens) checkPanes(screen, f.layout, c, p);
   const Method last = only == MethodSelection::VramOnly ? Direct : Bios;
   EXPECT_EQ(testing::titleFaults(f.t, titleRows(c, f.layout, last)), "");
@@ -155,7 +154,8 @@ TEST(TwoPanes, EveryRepetitionOfBothMethodsStartsFromTheStartScreen) {
     SCOPED_TRACE(::testing::PrintToString(c));
     const Pass once = runPass(c, MethodSelection::VramOnly, numberedText(300));
     const Pass both = runPass(c, MethodSelection::Both, numberedText(300), 2);
-    EXPECT_EQ(both.lines, c.test == PaneTest::Stacked ? 2 * 1960u : 2 * 1864u);
+    EXPECT_EQ(once.lines, c.test == PaneTest::Stacked ? 1960u : 1864u) << "a pass's lines";
+    EXPECT_EQ(both.lines, 2 * once.lines);
     EXPECT_EQ(both.screens.size(), 2 * 3 * once.screens.size())
         << "a warm-up and two runs a method";
     EXPECT_EQ(both.faults, std::vector<std::string>{});
@@ -179,7 +179,7 @@ TEST(SideBySide, TheEndMarkRuleInBothPanes) {
   ASSERT_GE(lengths.size(), 2u) << "no entry on the first screen is cut at 32";
   BenchFixture f(25, 80, text);
   methodSelection = MethodSelection::BiosOnly;
-  runSideBySideTest(f.run, f.corpus, f.layout);
+  f.runPart(runSideBySidePart);
   methodSelection = MethodSelection::Both;
   int seen32 = 0, seen33 = 0;
   for (int r = 1; r <= 23; ++r) {
@@ -209,10 +209,9 @@ TEST_P(TwoPanesInLibvterm, TheTerminalShowsWhatTheVramHolds) {
     testing::corpusFromText(corpus, 81, numberedText(300));
     BenchRun run{};
     const Layout l = layoutFor(81, 24);
-    if (which == PaneTest::Stacked)
-      runStackedScrollTest(run, corpus, l);
-    else
-      runSideBySideTest(run, corpus, l);
+    const RunSettings settings;
+    PartRun r{run, corpus, l, settings};
+    (which == PaneTest::Stacked ? runStackedScrollPart : runSideBySidePart)(r);
     EXPECT_EQ(rig.mismatches(), "");
     EXPECT_EQ(testing::checkRendererBytes(rig.output), "");
     EXPECT_EQ(testing::checkMarginPrints(rig.output, 81), "");

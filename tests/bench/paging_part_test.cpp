@@ -1,11 +1,11 @@
-#include "bench/paging_test.h"
+#include "bench/paging_part.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "bench/run_settings.h"
-#include "bench/test_screen.h"
+#include "bench/part_screen.h"
 #include "bench_fixture.h"
 
 namespace kombalt {
@@ -46,7 +46,7 @@ TEST_P(Paging, ShowsEveryScreenWithLabelsRunningOn) {
   BenchFixture f(c.rows, 80, numberedText(300));
   f.drawTestScreen();
   methodSelection = MethodSelection::Both;
-  runPagingTest(f.run, f.corpus, f.layout);
+  f.runPart(runPagingPart);
   const int lastRow = c.rows - 1, lines = lastRow - 1, spp = screensPerPass(int16_t(lastRow));
   ASSERT_EQ(60 * spp * lines, c.lastLabel);
   std::vector<testing::RedrawLog::Entry> shown;
@@ -69,8 +69,10 @@ TEST_P(Paging, ShowsEveryScreenWithLabelsRunningOn) {
   for (int k = 0; k < spp; ++k)
     for (int r = 1; r <= lines; ++r)
       perPass += uint32_t(strlen(f.corpus.fullLine[k * lastRow + r - 1]));
-  EXPECT_EQ(f.run.charCount[Direct], 60 * perPass);
-  EXPECT_EQ(f.run.charCount[Bios], 60 * perPass);
+  for (Method m : {Direct, Bios}) {
+    EXPECT_EQ(f.run.parts[PagingPart][m].counts.chars, 60 * perPass);
+    EXPECT_EQ(f.lines(PagingPart, m), uint32_t(c.lastLabel)) << "one line a row";
+  }
   EXPECT_EQ(f.log.chosenItems, (std::vector<int>{3, 5, 6})) << "Paging, then each method";
   EXPECT_EQ(testing::titleFaults(f.t, titleBar(f.layout, Bios)), "");
 }
@@ -85,12 +87,12 @@ TEST(Paging, OneMethodLeavesTheOtherAtZero) {
     BenchFixture f(25, 80, numberedText(300));
     f.drawTestScreen();
     methodSelection = s;
-    runPagingTest(f.run, f.corpus, f.layout);
+    f.runPart(runPagingPart);
     const Method ran = s == MethodSelection::BiosOnly ? Bios : Direct;
     const Method idle = ran == Bios ? Direct : Bios;
-    EXPECT_GT(f.run.charCount[ran], 0u);
-    EXPECT_EQ(f.run.charCount[idle], 0u);
-    EXPECT_EQ(f.run.charMicros[idle], 0u);
+    EXPECT_GT(f.run.parts[PagingPart][ran].counts.chars, 0u);
+    EXPECT_EQ(f.run.parts[PagingPart][idle].counts.chars, 0u);
+    EXPECT_EQ(f.run.parts[PagingPart][idle].samples, 0);
     EXPECT_EQ(f.log.chosenItems, (std::vector<int>{3, ran == Bios ? 6 : 5}));
     EXPECT_EQ(testing::titleFaults(f.t, titleBar(f.layout, ran)), "");
   }

@@ -1,9 +1,9 @@
-#include "bench/full_scroll_test.h"
+#include "bench/full_scroll_part.h"
 
 #include <gtest/gtest.h>
 
 #include "bench/run_settings.h"
-#include "bench/test_screen.h"
+#include "bench/part_screen.h"
 #include "bench_fixture.h"
 
 namespace kombalt {
@@ -37,9 +37,9 @@ TEST(FullScroll, StepsAndLabelsOfBothMethods) {
   BenchFixture f(25, 80, numberedText(300));
   f.drawTestScreen();
   methodSelection = MethodSelection::Both;
-  runFullScrollTest(f.run, f.corpus, f.layout);
-  EXPECT_EQ(f.run.lineCount[Direct], 465u);
-  EXPECT_EQ(f.run.lineCount[Bios], 465u);
+  f.runPart(runFullScrollPart);
+  EXPECT_EQ(f.lines(FullScrollPart, Direct), 465u);
+  EXPECT_EQ(f.lines(FullScrollPart, Bios), 465u);
   EXPECT_EQ(f.log.breaks, 2 * 22) << "labels out of step, beyond the gap at the turn";
   // The preparatory screen, then per method its start screen and one top label a step.
   ASSERT_EQ(f.log.topLabels.size(), 1 + 2 * (1 + 465u));
@@ -74,13 +74,13 @@ TEST(FullScroll, BothMethodsShowTheSameScreenAfterEveryStep) {
     BenchFixture f(25, 80, numberedText(300));
     f.drawTestScreen();
     methodSelection = m == Direct ? MethodSelection::VramOnly : MethodSelection::BiosOnly;
-    testing::Checkpoints points(f.t, f.run, {0});
+    testing::Checkpoints points(f.t, {0});
     f.t.m.displays.push_back(&points);
-    runFullScrollTest(f.run, f.corpus, f.layout);
-    points.finish();
+    f.runPart(runFullScrollPart);
     f.t.m.displays.pop_back();
     methodSelection = MethodSelection::Both;
     EXPECT_EQ(testing::titleFaults(f.t, titleBar(f.layout, m)), "");
+    EXPECT_EQ(points.unshown, 0) << "a step ended before its redraw";
     screens[m] = points.screens;
   }
   ASSERT_EQ(screens[Direct].size(), 465u);
@@ -93,11 +93,11 @@ TEST(FullScroll, BothMethodsShowTheSameScreenAfterEveryStep) {
 TEST(FullScroll, BiosOnlyLeavesDirectAtZero) {
   BenchFixture f(25, 80, numberedText(300));
   methodSelection = MethodSelection::BiosOnly;
-  runFullScrollTest(f.run, f.corpus, f.layout);
+  f.runPart(runFullScrollPart);
   methodSelection = MethodSelection::Both;
-  EXPECT_EQ(f.run.lineCount[Direct], 0u);
-  EXPECT_EQ(f.run.scrollMicros[Direct], 0u);
-  EXPECT_EQ(f.run.lineCount[Bios], 465u);
+  EXPECT_EQ(f.lines(FullScrollPart, Direct), 0u);
+  EXPECT_EQ(f.run.parts[FullScrollPart][Direct].samples, 0);
+  EXPECT_EQ(f.lines(FullScrollPart, Bios), 465u);
   EXPECT_EQ(f.log.chosenItems, (std::vector<int>{4, 6}));
 }
 
@@ -108,15 +108,13 @@ TEST(FullScroll, RepeatsRunAWarmUpAndThenEachRepetitionFromItsStartScreen) {
   for (int repeat : {1, 3}) {
     SCOPED_TRACE(repeat);
     BenchFixture f(25, 80, numberedText(300));
-    repeatCount = repeat;
-    runFullScrollTest(f.run, f.corpus, f.layout);
-    repeatCount = 1;
+    f.settings.repeat = repeat;
+    f.runPart(runFullScrollPart);
     redraws[repeat == 3] = f.log.redraws;
     const int runs = repeat == 1 ? 1 : repeat + 1;
     for (Method m : {Direct, Bios}) {
       EXPECT_EQ(f.run.parts[FullScrollPart][m].samples, repeat);
-      EXPECT_EQ(f.run.parts[FullScrollPart][m].lines, 465u) << "one repetition's lines";
-      EXPECT_EQ(f.run.lineCount[m], 465u);
+      EXPECT_EQ(f.lines(FullScrollPart, m), 465u) << "one repetition's lines";
     }
     ASSERT_EQ(f.log.topLabels.size(), 1 + 2 * size_t(runs) * 466);
     for (int k = 0; k < 2 * runs; ++k) {
