@@ -16,7 +16,8 @@
 namespace kombalt {
 namespace {
 
-using nlohmann::json;
+// Fields in the order they are set, the parts in the order of the run.
+using json = nlohmann::ordered_json;
 
 const char* methodsName(MethodSelection s) {
   switch (s) {

@@ -19,6 +19,7 @@ namespace kombalt {
 namespace {
 
 using testing::sjis;
+using testing::SjisText;
 using testing::TestMachine;
 
 // Each test works in a fresh current directory of its own.
@@ -79,7 +80,7 @@ TEST_F(Report, ExactBytesForTheCommentsAUserCanType) {
     reportComment[0] = '\0';
     type(comment);
     EXPECT_EQ(writeReport(run, result, layout, settings), "");
-    EXPECT_EQ(file(), expected(comment));
+    EXPECT_EQ(SjisText{file()}, SjisText{expected(comment)});
     EXPECT_EQ(std::string(reportComment), comment + "\r\n\n");
   }
 }
@@ -90,7 +91,7 @@ TEST_F(Report, TwoRunsAppendTwoReports) {
   reportComment[0] = '\0';
   type("second");
   writeReport(run, result, layout, settings);
-  EXPECT_EQ(file(), expected("first") + expected("second"));
+  EXPECT_EQ(SjisText{file()}, SjisText{expected("first") + expected("second")});
 }
 
 // A comment from the command line: the editor opens with it, and what is typed goes before it.
@@ -99,16 +100,16 @@ TEST_F(Report, TheEditorStartsWithAPresetComment) {
   settings.comment = "given";
   type("a ");
   writeReport(run, result, layout, settings);
-  EXPECT_EQ(file(), expected("a given"));
+  EXPECT_EQ(SjisText{file()}, SjisText{expected("a given")});
   EXPECT_EQ(testing::shownText(t, 20, 21, 7), "a given");
 }
 
 TEST_F(Report, TheCommentBoxAndItsMessage) {
   type("ok");
   writeReport(run, result, layout, settings);
-  EXPECT_EQ(testing::shownText(t, 19, 36, 8), sjis("コメント"));
+  EXPECT_EQ(testing::shownSjis(t, 19, 36, 8), SjisText{sjis("コメント")});
   EXPECT_EQ(testing::shownText(t, 20, 20, 38), "[ok" + std::string(34, ' ') + "]");
-  EXPECT_EQ(testing::shownText(t, 21, 21, 22), sjis("ファイル出力中・・・・"));
+  EXPECT_EQ(testing::shownSjis(t, 21, 21, 22), SjisText{sjis("ファイル出力中・・・・")});
   EXPECT_EQ(t.shownChar(19, 19), 0x01);
   EXPECT_EQ(t.shownChar(22, 61), 0x04);
   // A yellow frame; the title, the field and the message in white.

@@ -132,7 +132,7 @@ TEST(ModeGate, AcceptsTheFourModes) {
     config.videoMode = mode;
     TestMachine t(config);
     EXPECT_EQ(runEntry({"kombalt"}, &t), -2) << int(mode) << ": the run did not start";
-    EXPECT_EQ(shownText(t, 1, 0, 20), sjis("実行を中止しました。"));
+    EXPECT_EQ(testing::shownSjis(t, 1, 0, 20), testing::SjisText{sjis("実行を中止しました。")});
   }
 }
 
@@ -228,7 +228,7 @@ TEST_F(WholeRun, EndsWithTheBoxesAtTheTopLeft) {
   EXPECT_EQ(shownText(t, 1, 2, 38), "KOMBALT V-TEXT Benchmark by M.Quellbar");
   EXPECT_EQ(shownText(t, 6, 2, 34), "                Direct        BIOS");
   EXPECT_EQ(shownText(t, 13, 2, 34), std::string(34, ' '));
-  EXPECT_EQ(shownText(t, 14, 2, 34), sjis("端末の測定、ありがとうございました"));
+  EXPECT_EQ(testing::shownSjis(t, 14, 2, 34), testing::SjisText{sjis("端末の測定、ありがとうございました")});
   for (int c = 2; c < 36; ++c) EXPECT_EQ(t.shownAttr(14, c), 0x0F) << c;
   EXPECT_EQ(t.shownChar(0, 0), 0x01) << "the frame's corner";
   EXPECT_EQ(t.shownChar(16, 0), ' ') << "the 17th saved row is not shown";
@@ -288,7 +288,7 @@ TEST_F(WholeRun, DecliningThePromptShowsTheAbortScreenAtOnce) {
   keys.add("OK? YES NO", {platform::scan::kRight, 0});
   keys.add("OK? YES NO", {platform::scan::kEnter, 0x0D});
   EXPECT_EQ(runEntry({"kombalt"}), -2);
-  EXPECT_EQ(shownText(t, 1, 0, 20), sjis("実行を中止しました。"));
+  EXPECT_EQ(testing::shownSjis(t, 1, 0, 20), testing::SjisText{sjis("実行を中止しました。")});
   EXPECT_FALSE(menuShown()) << "no menu animation before the abort screen";
   EXPECT_EQ(t.m.dac[1], (platform::Rgb6{0, 0, 42}));
 }
@@ -306,7 +306,7 @@ TEST(TestText, AMissingFileEndsTheRunNamingItsPathAndWhy) {
   } catch (const platform::ExitCalled& e) {
     EXPECT_EQ(e.status, 1);
   }
-  EXPECT_EQ(shownText(t, 1, 0, 20), sjis("実行を中止しました。"));
+  EXPECT_EQ(testing::shownSjis(t, 1, 0, 20), testing::SjisText{sjis("実行を中止しました。")});
   EXPECT_EQ(shownText(t, 2, 0, int(o.failure.size())), o.failure);
   EXPECT_EQ(t.m.cursorRow, 3);
   EXPECT_EQ(t.m.cursorCol, 0);

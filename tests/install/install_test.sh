@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a DESTDIR and runs the installed program through its link on PATH:
 # --version names the installed test text as present, an unattended whole run in tmux reaches the
-# final screen, the manual page renders cleanly, and uninstall removes every file again.
+# final screen, the manual page renders cleanly, and uninstall removes every file its manifest
+# lists, which is every file installed.
 # Usage: install_test.sh SOURCE_DIR BUILD_DIR
 set -u
 src=$1 build=$2
@@ -37,7 +38,11 @@ tmux -L "$sock" capture-pane -p | grep -qF "端末の測定、ありがとうご
 mv "$root/lib/kombalt/KOMBALT.\$\$\$" "$work/aside"
 kombalt --version | grep -qF "(missing)" || fail "--version does not say the test text is missing"
 mv "$work/aside" "$root/lib/kombalt/KOMBALT.\$\$\$"
+[ -f "$root/share/kombalt/install_manifest.txt" ] || fail "no install manifest"
 "$src/scripts/uninstall.sh" "$dest" "$prefix" > /dev/null
 left=$(find "$dest" -type f -o -type l)
 [ -z "$left" ] || fail "left after uninstall: $left"
+# Nothing installed: uninstall says so and fails.
+if "$src/scripts/uninstall.sh" "$dest" "$prefix" 2> "$work/again"; then fail "uninstall of nothing succeeded"; fi
+grep -qF "install_manifest.txt" "$work/again" || fail "uninstall of nothing: $(cat "$work/again")"
 echo "PASS: installed, run through the link, removed"

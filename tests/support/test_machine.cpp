@@ -2,6 +2,9 @@
 
 #include <iconv.h>
 
+#include <cerrno>
+#include <cstdio>
+
 #include "screen/screen_context.h"
 
 namespace kombalt::testing {
@@ -36,6 +39,28 @@ std::string sjis(const std::string& utf8) {
   iconv_close(cd);
   out.resize(out.size() - ol);
   return out;
+}
+
+void PrintTo(const SjisText& text, std::ostream* os) {
+  iconv_t cd = iconv_open("UTF-8", "CP932");
+  std::string out;
+  char* in = const_cast<char*>(text.bytes.data());
+  size_t left = text.bytes.size();
+  while (left > 0) {
+    char buf[256];
+    char* o = buf;
+    size_t room = sizeof buf;
+    const size_t r = iconv(cd, &in, &left, &o, &room);
+    out.append(buf, size_t(o - buf));
+    if (r == size_t(-1) && errno != E2BIG) {  // no CP932 here: the byte as it is
+      char hex[8];
+      snprintf(hex, sizeof hex, "\\x%02X", uint8_t(*in));
+      out += hex;
+      ++in, --left;
+    }
+  }
+  iconv_close(cd);
+  *os << '"' << out << '"';
 }
 
 std::string shownText(const TestMachine& t, int row, int col, int count) {

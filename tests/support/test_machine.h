@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -111,7 +112,18 @@ class StampClock final : public platform::Clock {
 
 // The Shift-JIS (CP932) bytes of a UTF-8 text, so tests can be written in readable Japanese.
 std::string sjis(const std::string& utf8);
+// Shift-JIS bytes compared as text: a failing assertion shows them as UTF-8 (a byte that is no
+// CP932 as \xNN), not as a row of escapes.
+struct SjisText {
+  std::string bytes;
+  bool operator==(const SjisText&) const = default;
+};
+void PrintTo(const SjisText& text, std::ostream* os);
 // `count` character bytes of what the screen shows from (row, col).
 std::string shownText(const TestMachine& t, int row, int col, int count);
+// The same as text to compare with sjis("...").
+inline SjisText shownSjis(const TestMachine& t, int row, int col, int count) {
+  return {shownText(t, row, col, count)};
+}
 
 }  // namespace kombalt::testing
