@@ -22,12 +22,12 @@ struct PartCounts {
 };
 
 // One timed part of one method: its counts, the duration of each counted repetition, and the
-// bytes they all sent to the terminal. Zero for a method that did not run.
+// bytes they all sent to the terminal, in how many writes. Zero for a method that did not run.
 struct PartFigures {
   PartCounts counts;
   int samples;
   uint64_t micros[kMaxRepeat];
-  uint64_t bytes;
+  uint64_t bytes, writes;
 };
 
 // The totals scoring makes from the parts' figures: durations are microseconds between two

@@ -9,6 +9,7 @@ namespace kombalt {
 namespace {
 
 void drawStartScreen(BenchRun& run, const TestCorpus& corpus, const Layout& l) {
+  forgetShownScreen();  // a start screen is drawn whole
   vramFillRows(1, l.textBottom, attr::kTextFill);
   for (int16_t r = 1; r < l.lastRow; ++r) putNumberedTestLine(run, r, r, corpus.fullLine[r - 1]);
   vramRefreshAll();

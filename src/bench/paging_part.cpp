@@ -14,6 +14,7 @@ constexpr int kPasses = 60;
 
 // The preparatory screen: label r beside entry r - 1.
 void drawStartScreen(BenchRun& run, const TestCorpus& corpus, const Layout& l) {
+  forgetShownScreen();  // a start screen is drawn whole
   for (int16_t r = 1; r < l.lastRow; ++r) putNumberedTestLine(run, r, r, corpus.fullLine[r - 1]);
   vramRefreshAll();
 }

@@ -8,6 +8,7 @@
 #include "bench/record_file.h"
 #include "bench/result_labels.h"
 #include "screen/bios_text.h"
+#include "screen/vram_ops.h"
 #include "ui/display_info.h"
 #include "ui/frames.h"
 #include "ui/line_editor.h"
@@ -79,6 +80,7 @@ std::string reportText(const BenchRun& run, const BenchResult& r, const char* co
 std::string writeReport(const BenchRun& run, const BenchResult& result, const Layout& l,
                         const RunSettings& settings) {
   askForComment(l, settings);
+  showDrawnNow();  // the message stands while the file is written, which may wait for a lock
   const std::string text = reportText(run, result, reportComment);
   strcat(reportComment, "\r\n\n");
   const std::string error = appendRecord(kFileName, text, RecordTarget::RegularOnly);

@@ -118,6 +118,7 @@ struct SideBySide {
 };
 
 void fillPanes(BenchRun& run, const TestCorpus& c, const Layout& l) {
+  forgetShownScreen();  // a start screen is drawn whole
   SideBySide s{run, c, l, Direct};
   for (Side side : {Side::Left, Side::Right})
     for (int16_t r = 1; r <= l.textBottom; ++r) s.paneLine(r, side, r - 1);

@@ -105,6 +105,7 @@ struct StackedPass {
 };
 
 void fillPanes(BenchRun& run, const TestCorpus& c, const Pane& upper, const Pane& lower) {
+  forgetShownScreen();  // a start screen is drawn whole
   for (int16_t r = upper.top; r <= upper.bottom; ++r)
     putNumberedTestLine(run, r, r, c.fullLine[r - 1]);
   vramRefreshRows(upper.title, upper.bottom);

@@ -19,7 +19,7 @@ uint64_t medianMicros(const uint64_t* micros, int n);
 // Runs `body` as one timed part, `repeat` times (1 to kMaxRepeat). `drawStart` draws the part's
 // start screen; the caller has drawn it before the first run. `body` counts what it draws into
 // the PartCounts it is given, inside the timed loop; the figures returned hold the counts of one
-// repetition, the duration of each counted one and the bytes they sent.
+// repetition, the duration of each counted one and the bytes and writes they sent.
 template <class DrawStart, class Body>
 PartFigures timePart(int repeat, DrawStart drawStart, Body body) {
   PartFigures f{};
@@ -28,14 +28,15 @@ PartFigures timePart(int repeat, DrawStart drawStart, Body body) {
   for (int k = first; k < repeat; ++k) {
     if (k != first) drawStart();
     PartCounts counts;
-    const uint64_t bytes = terminalBytesWritten();
     const uint64_t start = stampMicros();
+    const uint64_t bytes = terminalBytesWritten(), writes = terminalWrites();
     body(counts);
     const uint64_t end = stampMicros();
     f.counts = counts;
     if (k < 0) continue;
     f.micros[f.samples++] = end - start;
     f.bytes += terminalBytesWritten() - bytes;
+    f.writes += terminalWrites() - writes;
   }
   return f;
 }

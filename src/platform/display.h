@@ -40,6 +40,12 @@ class Display {
   // One step of a timed part has ended (a screen, a row, a scroll step with its new line): what
   // it drew is to reach the screen now.
   virtual void endStep(const Machine&) {}
+  // What the screen is believed to show is not to be trusted: the next redraws show every cell
+  // they name.
+  virtual void forgetPicture(const Machine&) {}
+  // What has been drawn is to reach the screen now (the program is about to do something that
+  // may take a while).
+  virtual void showNow(const Machine&) {}
 };
 
 }  // namespace kombalt::platform

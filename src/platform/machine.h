@@ -48,6 +48,7 @@ struct TerminalInfo {
   bool synchronizedOutput = false, synchronizedUsed = false;
   bool stampsAnswered = true;  // every stamp was taken at the terminal's answer
   uint64_t bytesWritten = 0;   // what the renderer sent
+  uint64_t writes = 0;         // in how many writes
 };
 
 struct Machine {

@@ -9,8 +9,8 @@ namespace kombalt::platform {
 namespace {
 
 constexpr uint32_t kOwnColour = 0x80000000u;  // a terminal colour index, not 24-bit RGB
-// The most one cell can take: a full 24-bit SGR, a three-byte glyph and the blank after it.
-constexpr size_t kMaxCellBytes = 48;
+// The most one cell can take: a full 24-bit SGR, a three-byte glyph, a cursor move and a blank.
+constexpr size_t kMaxCellBytes = 64;
 constexpr size_t kMaxSequenceBytes = 32;
 constexpr char kIndex[] =
     "\x1b"
@@ -50,15 +50,18 @@ size_t colourParams(char* p, uint32_t spec, bool background) {
 }
 
 // ESC [ a ; b final: CUP, DECSTBM and DECSLRM, 1-based.
-void appendCsiPair(OutputBuffer& out, int a, int b, char final) {
-  char* p = out.room(kMaxSequenceBytes);
+char* putCsiPair(char* p, int a, int b, char final) {
   *p++ = '\x1b';
   *p++ = '[';
   p += putInt(p, a);
   *p++ = ';';
   p += putInt(p, b);
   *p++ = final;
-  out.commit(p);
+  return p;
+}
+
+void appendCsiPair(OutputBuffer& out, int a, int b, char final) {
+  out.commit(putCsiPair(out.room(kMaxSequenceBytes), a, b, final));
 }
 
 int cursorStyleOf(uint16_t shape) {
@@ -79,7 +82,8 @@ void OutputBuffer::appendInt(int v) {
 }
 
 TerminalDisplay::TerminalDisplay(const Machine& m, OutputSink& sink, TerminalCaps caps)
-    : sink_(sink),
+    : machine_(m),
+      sink_(sink),
       caps_(caps),
       glyphs_(glyphTables()),
       singles_(caps.wideAmbiguous ? glyphs_.narrowSingle : glyphs_.single),
@@ -91,6 +95,8 @@ TerminalDisplay::TerminalDisplay(const Machine& m, OutputSink& sink, TerminalCap
       termCols_(m.columns),
       shown_(m.vram),
       kinds_(size_t(m.rows) * m.columns, Single),
+      states_(size_t(m.rows) * m.columns, Unknown),
+      pendingRows_(size_t(m.rows), 0),
       scratch_(size_t(m.columns) + 1, Single),
       pairGlyphs_(size_t(m.columns) + 1, nullptr) {
   updateColours(m);
@@ -99,7 +105,7 @@ TerminalDisplay::TerminalDisplay(const Machine& m, OutputSink& sink, TerminalCap
 std::string TerminalDisplay::restoreModes(const TerminalCaps& caps) {
   std::string s = "\x1b[0m";
   if (caps.leftRightMargins) s += "\x1b[?69l";
-  s += "\x1b[r\x1b[?7h";
+  s += "\x1b[r";
   if (caps.synchronize && caps.synchronizedOutput) s += "\x1b[?2026l";
   // The style from our own digit, never from the terminal's bytes.
   s += "\x1b[";
@@ -140,17 +146,22 @@ void TerminalDisplay::updateColours(const Machine& m) {
   attr_ = -1;
 }
 
-void TerminalDisplay::decodeRow(int row, uint8_t* kinds, const Glyph** pairs) const {
-  const Cell* cells = &shown_[size_t(row) * cols_];
-  for (int c = 0; c < cols_;) {
-    const int li = glyphs_.leadIndex[uint8_t(cells[c])];
-    if (li >= 0 && c + 1 < cols_) {
-      const uint8_t ti = glyphs_.trailIndex[uint8_t(cells[c + 1])];
+void TerminalDisplay::decodeRow(int row, uint8_t* __restrict kinds,
+                                const Glyph** __restrict pairs) const {
+  const Cell* __restrict cells = &shown_[size_t(row) * cols_];
+  const int8_t* leadIndex = glyphs_.leadIndex;
+  const uint8_t* trailIndex = glyphs_.trailIndex;
+  const int n = cols_;
+  for (int c = 0; c < n;) {
+    const int li = leadIndex[uint8_t(cells[c])];
+    if (li >= 0 && c + 1 < n) {
+      const uint8_t ti = trailIndex[uint8_t(cells[c + 1])];
       const Glyph* g = ti == GlyphTables::kNoTrail ? nullptr : &glyphs_.pairs[li][ti];
       if (g && g->length) {
-        if (pairs) pairs[c] = g;
-        kinds[c++] = Lead;
-        kinds[c++] = Trail;
+        pairs[c] = g;
+        kinds[c] = Lead;
+        kinds[c + 1] = Trail;
+        c += 2;
         continue;
       }
     }
@@ -158,12 +169,29 @@ void TerminalDisplay::decodeRow(int row, uint8_t* kinds, const Glyph** pairs) co
   }
 }
 
-// Shows columns c0..c1 of a row as shown_ now holds it, widened to whole characters, and on to
-// the right until the terminal's characters line up with the row's again.
+// Rows of a redraw follow the picture: cells c0..c1 of the VRAM row are shown from the first to
+// the last that differs from what the terminal shows (or may not show).
+void TerminalDisplay::showRow(const Machine& m, int row, int c0, int c1) {
+  const size_t base = size_t(row) * cols_;
+  const Cell* vram = m.vram.data() + base;
+  Cell* shown = shown_.data() + base;
+  const uint8_t* states = states_.data() + base;
+  const auto differs = [&](int c) { return vram[c] != shown[c] || states[c] != Shown; };
+  int lo = c0, hi = c1;
+  while (lo <= c1 && !differs(lo)) ++lo;
+  if (lo > c1) return;
+  while (!differs(hi)) --hi;
+  std::copy(vram + lo, vram + hi + 1, shown + lo);
+  renderRange(row, lo, hi);
+}
+
+// Shows columns c0..c1 of a row as the picture now holds it, widened to whole characters, and on
+// to the right until the terminal's characters line up with the row's again.
 void TerminalDisplay::renderRange(int row, int c0, int c1) {
   uint8_t* now = scratch_.data();
   decodeRow(row, now, pairGlyphs_.data());
-  uint8_t* was = &kinds_[size_t(row) * cols_];
+  const size_t base = size_t(row) * cols_;
+  uint8_t* was = &kinds_[base];
   int s = std::max(c0, 0), e = std::min(c1, cols_ - 1);
   // Start on a character of the row and on no right half of a glyph the terminal shows.
   while (s > 0 && (now[s] == Trail || was[s] == Trail)) --s;
@@ -173,6 +201,7 @@ void TerminalDisplay::renderRange(int row, int c0, int c1) {
     if (now[e] == Lead) ++e;
   }
   std::copy(now + s, now + e + 1, was + s);
+  std::fill(states_.begin() + long(base) + s, states_.begin() + long(base) + e + 1, Shown);
   // A terminal smaller than the VRAM shows its top-left part only.
   if (row >= visibleRows_ || s >= visibleCols_) return;
   e = std::min(e, visibleCols_ - 1);
@@ -184,29 +213,62 @@ void TerminalDisplay::renderRange(int row, int c0, int c1) {
 }
 
 // The glyphs of columns s..e, with the SGR changes between them; e is the last column drawn.
-char* TerminalDisplay::emitRow(char* p, int row, int s, int e, const uint8_t* kinds) {
-  const Cell* cells = &shown_[size_t(row) * cols_];
-  const bool blankAfterAmbiguous = !caps_.wideAmbiguous;
+// Nothing here is printed so that the terminal would wrap or scroll by itself.
+char* TerminalDisplay::emitRow(char* __restrict p, int row, int s, int e,
+                               const uint8_t* __restrict kinds) {
+  const Cell* __restrict cells = &shown_[size_t(row) * cols_];
+  const Glyph* singles = singles_;
+  const Glyph* const* pairs = pairGlyphs_.data();
+  const bool blankAfterAmbiguous = !caps_.wideAmbiguous, sure = !caps_.ambiguousUnsure;
+  bool uncertain = false;  // the last glyph may have taken a column more than its cells
+  int attr = attr_;
   int c = s;
   while (c <= e) {
-    const uint8_t attr = uint8_t(cells[c] >> 8);
-    if (attr != attr_) p = setAttr(p, attr);
-    if (kinds[c] == Lead && c < e) {
-      const Glyph& g = *pairGlyphs_[c];
+    const Cell cell = cells[c];
+    if (int(cell >> 8) != attr) {
+      p = setAttr(p, uint8_t(cell >> 8));
+      attr = cell >> 8;
+    }
+    const uint8_t ch = uint8_t(cell);
+    const uint8_t kind = kinds[c];
+    uncertain = false;
+    if (kind == Single && ch >= 0x20 && ch < 0x7F) {  // ASCII is its own glyph
+      *p++ = char(ch);
+      ++c;
+      continue;
+    }
+    const bool pair = kind == Lead && c < e;
+    // A left half in the terminal's last column has no room: a blank stands for it.
+    const Glyph& g = pair ? *pairs[c] : kind == Lead ? singles[' '] : singles[ch];
+    if (g.width == GlyphWidth::Ambiguous && !sure) {
+      p = emitAmbiguous(p, row, c, g, pair, e);
+      uncertain = !pair && c == e;
+    } else {
       memcpy(p, g.utf8, 4);
       p += g.length;
       // A one-column glyph for a two-cell character is followed by a blank.
-      if (g.width == GlyphWidth::Ambiguous && blankAfterAmbiguous) *p++ = ' ';
-      c += 2;
-    } else {
-      // A left half in the terminal's last column has no room: a blank stands for it.
-      const Glyph& g = kinds[c] == Lead ? singles_[' '] : singles_[uint8_t(cells[c])];
-      memcpy(p, g.utf8, 4);
-      p += g.length;
-      c += 1;
+      if (pair && g.width == GlyphWidth::Ambiguous && blankAfterAmbiguous) *p++ = ' ';
     }
+    c += pair ? 2 : 1;
   }
+  attr_ = attr;
   cursorAfterPrint(c);
+  if (uncertain) curRow_ = curCol_ = -1;
+  return p;
+}
+
+// Where the terminal did not say how wide it draws ambiguous glyphs, any of them may take a column
+// more than its cells: none goes into the last column (a narrow stand-in does), and what follows
+// one in the row starts with a cursor move, so that a wider glyph never pushes the row into a
+// wrap or a scroll.
+char* TerminalDisplay::emitAmbiguous(char* p, int row, int c, const Glyph& g, bool pair, int e) {
+  const bool last = !pair && c >= visibleCols_ - 1;
+  const Glyph& drawn = last ? glyphs_.narrowSingle[uint8_t(shown_[size_t(row) * cols_ + c])] : g;
+  memcpy(p, drawn.utf8, 4);
+  p += drawn.length;
+  if (c + 1 > e) return p;
+  p = putCsiPair(p, row + 1, c + 2, 'H');
+  if (pair) *p++ = ' ';  // the second cell of the character
   return p;
 }
 
@@ -219,12 +281,11 @@ void TerminalDisplay::cursorAfterPrint(int nextCol) {
 }
 
 void TerminalDisplay::showCells(const Machine& m, int first, int count, Source) {
-  std::copy_n(m.vram.begin() + first, count, shown_.begin() + first);
   const int last = first + count - 1;
   for (int r = first / cols_; r <= last / cols_; ++r) {
     const int c0 = r == first / cols_ ? first % cols_ : 0;
     const int c1 = r == last / cols_ ? last % cols_ : cols_ - 1;
-    renderRange(r, c0, c1);
+    showRow(m, r, c0, c1);
   }
 }
 
@@ -233,33 +294,33 @@ bool TerminalDisplay::windowVisible(const ScrollWindow& w) const {
 }
 
 void TerminalDisplay::scrollWindow(const Machine& m, const ScrollWindow& w) {
+  sendPending();  // a row opened before stays where it was opened
   const bool fullWidth = w.left == 0 && w.right == cols_ - 1;
+  const int opened = w.up ? w.bottom : w.top;
   if (windowVisible(w) && (fullWidth || caps_.leftRightMargins)) {
     scrollNatively(w);
     moveShownWindow(w);
-    paintOpenedRow(w);
+    openRow(w, true);
     if (!fullWidth) reconcileWindow(w);
   } else {
-    const int width = w.right - w.left + 1;
-    for (int r = w.top; r <= w.bottom; ++r) {
-      const size_t at = size_t(r) * cols_ + w.left;
-      std::copy_n(m.vram.begin() + at, width, shown_.begin() + at);
-      renderRange(r, w.left, w.right);
-    }
+    // No native scroll for this window: its moved rows are shown from the VRAM.
+    for (int r = w.top; r <= w.bottom; ++r)
+      if (r != opened) showRow(m, r, w.left, w.right);
+    openRow(w, false);
   }
   showVramDifferences(m, w);
 }
 
-// The window's cells move in shown_ as the terminal moved them.
+// The window's cells move in the picture as the terminal moved them.
 void TerminalDisplay::moveShownWindow(const ScrollWindow& w) {
   const int width = w.right - w.left + 1;
   const size_t top = size_t(w.top) * cols_ + w.left, moved = size_t(w.bottom - w.top) * cols_;
   if (width == cols_) {  // the rows are one block
-    Cell* cells = shown_.data() + top;
-    uint8_t* kinds = kinds_.data() + top;
     const size_t from = w.up ? cols_ : 0, to = w.up ? 0 : cols_;
+    Cell* cells = shown_.data() + top;
     std::memmove(cells + to, cells + from, moved * sizeof(Cell));
-    std::memmove(kinds + to, kinds + from, moved);
+    for (uint8_t* v : {kinds_.data() + top, states_.data() + top})
+      std::memmove(v + to, v + from, moved);
     return;
   }
   const int step = w.up ? 1 : -1;
@@ -268,6 +329,40 @@ void TerminalDisplay::moveShownWindow(const ScrollWindow& w) {
     const size_t dst = size_t(r) * cols_ + w.left, src = size_t(r + step) * cols_ + w.left;
     std::copy_n(shown_.begin() + src, width, shown_.begin() + dst);
     std::copy_n(kinds_.begin() + src, width, kinds_.begin() + dst);
+    std::copy_n(states_.begin() + src, width, states_.begin() + dst);
+  }
+}
+
+// The row the scroll opened is blank in fillAttr in the picture (background-colour erase is not
+// universal, so the terminal must be sent the blanks), but sent only at the end of the step: the
+// redraw of the new line that follows in the same step mostly sends those cells itself. Where the
+// terminal did not scroll, its row still shows what it showed, drawn as it was.
+void TerminalDisplay::openRow(const ScrollWindow& w, bool terminalCleared) {
+  const int row = w.up ? w.bottom : w.top;
+  const int width = w.right - w.left + 1;
+  const size_t at = size_t(row) * cols_ + w.left;
+  std::fill_n(shown_.begin() + at, width, Cell(w.fillAttr << 8 | 0x20));
+  if (terminalCleared) std::fill_n(kinds_.begin() + at, width, Single);
+  std::fill_n(states_.begin() + at, width, Pending);
+  pendingRows_[size_t(row)] = 1;
+}
+
+// The opened rows' blanks that no redraw has sent yet.
+void TerminalDisplay::sendPending() {
+  for (int r = 0; r < rows_; ++r) {
+    if (!pendingRows_[size_t(r)]) continue;
+    pendingRows_[size_t(r)] = 0;
+    const uint8_t* states = states_.data() + size_t(r) * cols_;
+    for (int c = 0; c < cols_;) {
+      if (states[c] != Pending) {
+        ++c;
+        continue;
+      }
+      int e = c;
+      while (e + 1 < cols_ && states[e + 1] == Pending) ++e;
+      renderRange(r, c, e);
+      c = e + 1;
+    }
   }
 }
 
@@ -299,26 +394,12 @@ void TerminalDisplay::scrollNatively(const ScrollWindow& w) {
   }
 }
 
-// Background-colour erase is not universal, so the opened line is painted explicitly.
-void TerminalDisplay::paintOpenedRow(const ScrollWindow& w) {
-  const int row = w.up ? w.bottom : w.top;
-  const int width = w.right - w.left + 1;
-  const size_t at = size_t(row) * cols_ + w.left;
-  std::fill_n(shown_.begin() + at, width, Cell(w.fillAttr << 8 | 0x20));
-  std::fill_n(kinds_.begin() + at, width, Single);
-  moveTo(row, w.left);
-  char* p = setAttr(out_.room(size_t(width) + kMaxCellBytes), w.fillAttr);
-  std::memset(p, ' ', size_t(width));
-  out_.commit(p + width);
-  cursorAfterPrint(w.right + 1);
-}
-
 // After a scroll inside left/right margins, rows may pair their bytes differently than the
 // moved columns were drawn, and characters across the margins were cut by the terminal.
 void TerminalDisplay::reconcileWindow(const ScrollWindow& w) {
   uint8_t* now = scratch_.data();
   for (int r = w.top; r <= w.bottom; ++r) {
-    decodeRow(r, now, nullptr);
+    decodeRow(r, now, pairGlyphs_.data());
     const uint8_t* was = &kinds_[size_t(r) * cols_];
     int lo = cols_, hi = -1;
     for (int c = 0; c < cols_; ++c)
@@ -355,12 +436,19 @@ void TerminalDisplay::paletteChanged(const Machine& m, int) {
 void TerminalDisplay::endCall(const Machine& m) {
   if (repaintPending_) repaintAll(m);
   applyCursor(m);
+}
+
+void TerminalDisplay::endStep(const Machine&) {
   flush();
+}
+
+void TerminalDisplay::forgetPicture(const Machine&) {
+  sendPending();
+  std::fill(states_.begin(), states_.end(), Unknown);
 }
 
 void TerminalDisplay::repaintAll(const Machine& m) {
   repaintPending_ = false;
-  out_.append("\x1b[?7l");  // autowrap off: writing the last column never scrolls
   // CSI ? 69 h and CSI r leave the margins as they were in xterm and mlterm: set them in full.
   if (caps_.leftRightMargins) {
     out_.append("\x1b[?69h");
@@ -376,6 +464,7 @@ void TerminalDisplay::repaintAll(const Machine& m) {
   cursorStyle_ = -1;
   updateColours(m);
   shown_ = m.vram;
+  std::fill(pendingRows_.begin(), pendingRows_.end(), 0);
   for (int r = 0; r < rows_; ++r) renderRange(r, 0, cols_ - 1);
   clearOutsideVram();
 }
@@ -463,8 +552,10 @@ void TerminalDisplay::applyCursor(const Machine& m) {
 }
 
 void TerminalDisplay::flush() {
+  sendPending();
+  applyCursor(machine_);
   if (out_.empty()) return;
-  // The terminal shows the whole call at once (synchronized output, mode 2026).
+  // The terminal shows the whole step at once (synchronized output, mode 2026).
   if (caps_.synchronize && caps_.synchronizedOutput) {
     out_.prepend("\x1b[?2026h");
     out_.append("\x1b[?2026l");

@@ -1,8 +1,11 @@
-// The emulated screen on a real VT terminal. It keeps what the terminal shows (cells and how each
-// column is drawn: single glyph, left or right half of a wide one) and turns each service call
-// into one write: CUP only where the cursor is not, SGR only for the half that changed, native
-// scrolling in scroll regions (and left/right margins where the terminal has them). Cell content
-// never reaches the terminal raw: only these sequences and the UTF-8 of the glyph table.
+// The emulated screen on a real VT terminal. It keeps a picture of what the terminal shows (cells
+// and how each column is drawn: single glyph, left or right half of a wide one) and sends only
+// what differs from it: a row the terminal already shows costs nothing, a row that differs goes
+// from its first to its last differing cell, widened to whole characters. SGR only for the half
+// that changed, CUP only where the cursor is not, native scrolling in scroll regions (and
+// left/right margins where the terminal has them). Output is gathered and written once a step,
+// and before every stamp, key wait and pause. Cell content never reaches the terminal raw: only
+// these sequences and the UTF-8 of the glyph table.
 #pragma once
 
 #include <algorithm>
@@ -31,9 +34,10 @@ struct TerminalCaps {
   bool synchronizedOutput = false;  // the terminal has mode 2026
   bool synchronize = false;         // wrap each call's output in mode 2026 (where it has it)
   int cursorStyle = -1;             // the terminal's own DECSCUSR style, 0 to 6; -1 not known
+  bool ambiguousUnsure = false;     // no answer to the width probe: such a glyph may take two
 };
 
-// The bytes of one service call, written with a pointer: room for a whole row is made once.
+// The bytes gathered for one write, written with a pointer: room for a whole row is made once.
 class OutputBuffer {
  public:
   char* room(size_t n) {
@@ -66,8 +70,8 @@ class TerminalDisplay final : public Display {
   // Puts the terminal in the state the renderer relies on and paints the whole VRAM.
   void begin(const Machine& m);
   // The sequences that undo what the renderer sets: SGR 0, margins mode off (only where the
-  // terminal has it), no scroll region, autowrap on, synchronized output ended (where it was
-  // used), the cursor in the terminal's own style (its default where it did not say) and visible.
+  // terminal has it), no scroll region, synchronized output ended (where it was used), the
+  // cursor in the terminal's own style (its default where it did not say) and visible.
   static std::string restoreModes(const TerminalCaps& caps);
   // Those, then CUP to the BIOS cursor position.
   static std::string restoreSequence(const TerminalCaps& caps, int cursorRow, int cursorCol);
@@ -80,28 +84,43 @@ class TerminalDisplay final : public Display {
   void scrollWindow(const Machine& m, const ScrollWindow& w) override;
   void paletteChanged(const Machine& m, int dacIndex) override;
   void endCall(const Machine& m) override;
+  void endStep(const Machine& m) override;
+  void forgetPicture(const Machine& m) override;
+  void showNow(const Machine&) override { flush(); }
+  // Writes what has been gathered since the last write, in one write.
+  void flush();
 
-  // What the terminal shows, cell by cell.
+  // The picture: what the terminal shows (or is about to, once the gathered output is written).
   const std::vector<Cell>& shownCells() const { return shown_; }
 
  private:
   enum Kind : uint8_t { Single, Lead, Trail };
+  // How far the picture of a cell can be trusted.
+  enum State : uint8_t {
+    Shown,    // the terminal shows it
+    Unknown,  // the terminal may show anything there: the next redraw sends it
+    Pending,  // the blank of a row a scroll opened: sent at the end of the step, unless a redraw
+              // of the step sends the cell first
+  };
   struct Sgr {
     char text[24];
     uint8_t length;
   };
 
   void decodeRow(int row, uint8_t* kinds, const Glyph** pairs) const;
+  void showRow(const Machine& m, int row, int c0, int c1);
   void renderRange(int row, int c0, int c1);
   char* emitRow(char* p, int row, int s, int e, const uint8_t* kinds);
+  char* emitAmbiguous(char* p, int row, int c, const Glyph& g, bool pair, int e);
   void repaintAll(const Machine& m);
   void clearOutsideVram();
   bool windowVisible(const ScrollWindow& w) const;
   void moveShownWindow(const ScrollWindow& w);
+  void openRow(const ScrollWindow& w, bool terminalCleared);
+  void sendPending();
   void reconcileWindow(const ScrollWindow& w);
   void showVramDifferences(const Machine& m, const ScrollWindow& w);
   void scrollNatively(const ScrollWindow& w);
-  void paintOpenedRow(const ScrollWindow& w);
   void updateColours(const Machine& m);
 
   void moveTo(int row, int col);
@@ -111,8 +130,8 @@ class TerminalDisplay final : public Display {
   bool marginsNarrowed() const { return marginRight_ >= 0 && marginRight_ < cols_ - 1; }
   void cursorAfterPrint(int nextCol);
   void applyCursor(const Machine& m);
-  void flush();
 
+  const Machine& machine_;
   OutputSink& sink_;
   const TerminalCaps caps_;
   const GlyphTables& glyphs_;
@@ -122,6 +141,8 @@ class TerminalDisplay final : public Display {
   int termRows_, termCols_;
   std::vector<Cell> shown_;
   std::vector<uint8_t> kinds_;
+  std::vector<uint8_t> states_;
+  std::vector<uint8_t> pendingRows_;  // rows holding Pending cells
   std::vector<uint8_t> scratch_;
   std::vector<const Glyph*> pairGlyphs_;
   OutputBuffer out_;

@@ -28,11 +28,13 @@ void restoreAtExit() {
 
 TerminalCaps capsFromReplies(const std::vector<InputEvent>& replies) {
   TerminalCaps caps;
+  caps.ambiguousUnsure = true;  // until the cursor report says where the glyph ended
   for (const InputEvent& e : replies) {
     const bool set = e.b == 1 || e.b == 2;
     if (e.kind == InputEvent::ModeReport && e.a == 69) caps.leftRightMargins = set;
     if (e.kind == InputEvent::ModeReport && e.a == 2026) caps.synchronizedOutput = set;
-    if (e.kind == InputEvent::CursorReport) caps.wideAmbiguous = e.b == 3;
+    if (e.kind == InputEvent::CursorReport)
+      caps.wideAmbiguous = e.b == 3, caps.ambiguousUnsure = false;
     if (e.kind == InputEvent::CursorStyle) caps.cursorStyle = e.a;
   }
   return caps;
@@ -102,6 +104,7 @@ TerminalCaps TerminalSession::probe() {
   // A terminal that never answers DA1 is taken to have neither margins nor wide glyphs.
   const bool answered = awaitReply(InputEvent::DeviceAttributes, 1000);
   TerminalCaps caps = answered ? capsFromReplies(replies_) : TerminalCaps{};
+  if (!answered) caps.ambiguousUnsure = true;
   if (answered) identity_ = identityFromReplies(replies_);
   replies_.clear();
   const char* term = getenv("TERM");
@@ -118,6 +121,7 @@ void TerminalSession::attach(Machine* machine, TerminalDisplay* display) {
 void TerminalSession::restore() {
   if (!raw_) return;
   raw_ = false;
+  if (display_) display_->flush();  // what was drawn last
   // Let answers still on their way arrive here rather than in the shell.
   for (int i = 0; i < 20 && outstandingStatus_ > 0; ++i) readInput(10);
   if (machine_) rememberCursor(machine_->cursorRow, machine_->cursorCol);
@@ -126,7 +130,10 @@ void TerminalSession::restore() {
 }
 
 void TerminalSession::write(std::string_view bytes) {
-  if (machine_) machine_->terminal.bytesWritten += bytes.size();
+  if (machine_) {
+    machine_->terminal.bytesWritten += bytes.size();
+    ++machine_->terminal.writes;
+  }
   writeRaw(bytes);
 }
 
@@ -188,6 +195,7 @@ void TerminalSession::checkSignals() {
   if (display_ && machine_) {
     prepareRepaint();
     display_->endCall(*machine_);
+    display_->flush();
   }
 }
 
@@ -199,6 +207,7 @@ void TerminalSession::pump(KeyBuffer& buffer, uint32_t) {
 
 void TerminalSession::wait(KeyBuffer& buffer, uint32_t, int64_t timeoutMicros) {
   checkSignals();
+  if (display_) display_->flush();  // everything drawn shows while the program waits
   const int ms =
       timeoutMicros < 0 ? -1 : int(std::min<int64_t>((timeoutMicros + 999) / 1000, 1 << 30));
   readInput(ms);  // poll: input, the Escape deadline, the time or a signal ends it
@@ -228,7 +237,8 @@ bool TerminalSession::awaitReply(InputEvent::Kind kind, int timeoutMs) {
 }
 
 void TerminalSession::waitUntilShown() {
-  if (!barrierWorks_) {  // stampsAnswered went false with it
+  if (display_) display_->flush();  // a stamp covers everything drawn before it
+  if (!barrierWorks_) {             // stampsAnswered went false with it
     tcdrain(fd_);
     return;
   }

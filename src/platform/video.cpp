@@ -188,6 +188,16 @@ void videoEndStep() {
   for (Display* d : m.displays) d->endStep(m);
 }
 
+void videoForgetShown() {
+  Machine& m = currentMachine();
+  for (Display* d : m.displays) d->forgetPicture(m);
+}
+
+void videoShowNow() {
+  Machine& m = currentMachine();
+  for (Display* d : m.displays) d->showNow(m);
+}
+
 void videoWaitUntilShown() {
   Machine& m = currentMachine();
   if (m.waitUntilShown) m.waitUntilShown();

@@ -32,8 +32,11 @@ Cell* videoVirtualVram();
 // AH=FFh: show `count` cells from `first` (a cell of the virtual VRAM); the count runs on across
 // row ends. A request naming cells outside the VRAM is cut to it.
 void videoRedraw(const Cell* first, int count);
-// Not a BIOS service: the program says that one step of a timed part ends here.
+// Not BIOS services: the program says that one step of a timed part ends here, or that what the
+// screen is believed to show is to be sent afresh by the next redraws.
 void videoEndStep();
+void videoForgetShown();
+void videoShowNow();
 // Waits until the display shows everything the services have sent (the measurement barrier).
 void videoWaitUntilShown();
 // The terminal behind the display, as far as the session knows it.

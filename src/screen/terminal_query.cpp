@@ -22,11 +22,16 @@ TerminalReport queryTerminal() {
   r.synchronizedUsed = t.synchronizedUsed;
   r.stampsAnswered = t.stampsAnswered;
   r.bytesWritten = t.bytesWritten;
+  r.writes = t.writes;
   return r;
 }
 
 uint64_t terminalBytesWritten() {
   return platform::videoTerminal().bytesWritten;
+}
+
+uint64_t terminalWrites() {
+  return platform::videoTerminal().writes;
 }
 
 }  // namespace kombalt

@@ -16,11 +16,12 @@ struct TerminalReport {
   bool leftRightMargins = false, wideAmbiguous = false;
   bool synchronizedOutput = false, synchronizedUsed = false;
   bool stampsAnswered = true;
-  uint64_t bytesWritten = 0;
+  uint64_t bytesWritten = 0, writes = 0;
 };
 
 TerminalReport queryTerminal();
-// The bytes the renderer has sent so far (0 without a terminal).
+// The bytes the renderer has sent so far, and in how many writes (0 without a terminal).
 uint64_t terminalBytesWritten();
+uint64_t terminalWrites();
 
 }  // namespace kombalt

@@ -129,6 +129,14 @@ void endStep() {
   platform::videoEndStep();
 }
 
+void forgetShownScreen() {
+  platform::videoForgetShown();
+}
+
+void showDrawnNow() {
+  platform::videoShowNow();
+}
+
 void paintAttrRow(int16_t row, int16_t column, int16_t count, TextAttr attr) {
   const int at = cellIndex(row, column);
   if (at < 0 || count <= 0) return;

@@ -30,6 +30,11 @@ void vramRefreshColumns(int16_t column, int16_t count);
 // Marks the end of one step of a timed part: nothing on the screen changes, but what the step
 // drew reaches the screen now.
 void endStep();
+// Before a timed part's start screen: the redraws that follow send every cell they name, whatever
+// the screen is believed to show already, so that a part starts from what it draws.
+void forgetShownScreen();
+// What has been drawn reaches the screen now, before something that may take a while.
+void showDrawnNow();
 
 void paintAttrRow(int16_t row, int16_t column, int16_t count, TextAttr attr);
 // All count cells get one attribute derived from the second cell's: its background as the new

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/run_settings.h"
 #include "bench/part_screen.h"
+#include "bench/run_settings.h"
 #include "bench/side_by_side_part.h"
 #include "bench/stacked_scroll_part.h"
 #include "bench_fixture.h"
@@ -213,8 +213,8 @@ TEST_P(TwoPanesInLibvterm, TheTerminalShowsWhatTheVramHolds) {
     PartRun r{run, corpus, l, settings};
     (which == PaneTest::Stacked ? runStackedScrollPart : runSideBySidePart)(r);
     EXPECT_EQ(rig.mismatches(), "");
-    EXPECT_EQ(testing::checkRendererBytes(rig.output), "");
-    EXPECT_EQ(testing::checkMarginPrints(rig.output, 81), "");
+    EXPECT_EQ(testing::checkRendererBytes(rig.sent()), "");
+    EXPECT_EQ(testing::checkMarginPrints(rig.sent(), 81), "");
     releaseCorpus(corpus);
   }
 }

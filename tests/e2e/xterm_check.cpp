@@ -58,6 +58,7 @@ long lineCount(const std::string& path) {
 }
 
 void dump(const char* name) {
+  showDrawnNow();  // what the scenario drew reaches xterm before it prints its screen
   std::ofstream expected(gOut + "/" + std::to_string(++gDumps) + "-" + name + ".expected");
   for (int r = 0; r < screenContext.rows; ++r) expected << rowText(r) << "\n";
   expected.close();

@@ -30,7 +30,7 @@ TerminalCaps withMargins() {
   do {                                                        \
     EXPECT_EQ((rig).mismatches(), "");                        \
     EXPECT_TRUE((rig).cursorAgrees());                        \
-    EXPECT_EQ(testing::checkRendererBytes((rig).output), ""); \
+    EXPECT_EQ(testing::checkRendererBytes((rig).sent()), ""); \
   } while (0)
 
 TEST(TerminalDisplay, PowerOnScreenAndGlyphsOfSingleBytes) {
@@ -76,13 +76,13 @@ TEST(TerminalDisplay, FullWidthScrollsUseTheRegionAndPaintTheOpenedLine) {
     vramPutNumberedLine(int16_t(r), 0, label, kNihongo, 0x1A, 0x1F, 0x1E);
   }
   vramRefreshAll();
-  rig.output.clear();
+  rig.sent().clear();
   biosScrollUp(1, 0, 23, 80, 0x1F);
-  EXPECT_NE(rig.output.find("\x1b[2;24r"), std::string::npos);
-  EXPECT_NE(rig.output.find("\x1b[S"), std::string::npos);
+  EXPECT_NE(rig.sent().find("\x1b[2;24r"), std::string::npos);
+  EXPECT_NE(rig.sent().find("\x1b[S"), std::string::npos);
   biosScrollDown(1, 0, 23, 80, 0x10);
   EXPECT_SCREENS_AGREE(rig);
-  EXPECT_EQ(rig.output.find("\x1b[s"), std::string::npos) << "CSI s must never be sent";
+  EXPECT_EQ(rig.sent().find("\x1b[s"), std::string::npos) << "CSI s must never be sent";
 }
 
 class NarrowScroll : public ::testing::TestWithParam<bool> {};
@@ -96,12 +96,12 @@ TEST_P(NarrowScroll, RightPaneScrollsWithOrWithoutMargins) {
     vramPutString(int16_t(r), 41, r % 2 ? kNihongo : kBoxAndGreek, 0x1F);
   }
   vramRefreshAll();
-  rig.output.clear();
+  rig.sent().clear();
   biosScrollUp(1, 41, 22, 80, 0x1F);
   biosScrollDown(1, 0, 22, 39, 0x1F);
   biosScrollUp(1, 40, 22, 80, 0x1F);  // the window starts inside the character at 39
   EXPECT_SCREENS_AGREE(rig);
-  EXPECT_EQ(rig.output.find("\x1b[42;80s") != std::string::npos, GetParam());
+  EXPECT_EQ(rig.sent().find("\x1b[42;80s") != std::string::npos, GetParam());
   vramRefreshAll();  // a whole-row redraw after narrowed margins
   EXPECT_SCREENS_AGREE(rig);
 }
@@ -115,7 +115,7 @@ TEST(TerminalDisplay, AGlyphInTheRightMarginColumnIsFollowedByACursorMove) {
   biosPutString(3, 40, "ABC", 0x1E);
   biosPutString(4, 38, "\x93\xfa", 0x1F);  // a wide glyph ending on the margin
   biosPutString(4, 40, "x", 0x1F);
-  EXPECT_EQ(testing::checkMarginPrints(rig.output, 80), "");
+  EXPECT_EQ(testing::checkMarginPrints(rig.sent(), 80), "");
   EXPECT_SCREENS_AGREE(rig);
 }
 
@@ -126,11 +126,11 @@ TEST(TerminalDisplay, ARepaintResetsTheMargins) {
   for (int r = 0; r < 24; ++r)
     biosPutString(int16_t(r), 0, std::string(80, char('a' + r % 26)).c_str(), 0x1F);
   biosScrollUp(1, 0, 22, 39, 0x1F);
-  const size_t before = rig.output.size();
+  const size_t before = rig.sent().size();
   rig.display->requestRepaint();
   setCursor(5, 5);
-  EXPECT_EQ(testing::checkMarginPrints(rig.output.substr(before), 80), "");
-  EXPECT_NE(rig.output.find("\x1b[1;80s", before), std::string::npos);
+  EXPECT_EQ(testing::checkMarginPrints(rig.sent().substr(before), 80), "");
+  EXPECT_NE(rig.sent().find("\x1b[1;80s", before), std::string::npos);
   EXPECT_SCREENS_AGREE(rig);
 }
 
@@ -149,6 +149,7 @@ TEST(TerminalDisplay, ARepaintOnAShrunkTerminalDrawsOnlyWhatFits) {
   setCursor(22, 70);  // off the small terminal
   biosScrollUp(1, 0, 22, 80, 0x1F);
   biosPutString(21, 0, "row 21 again", 0x1E);
+  rig.display->flush();
   for (int r = 0; r < 20; ++r) {
     VTermScreenCell cell{};
     std::string shown;
@@ -181,10 +182,10 @@ INSTANTIATE_TEST_SUITE_P(Margins, NarrowScroll, ::testing::Bool(), [](const auto
 TEST(TerminalDisplay, ChangedDacEntriesShowAs24BitAndDefaultsAsTheTerminalsOwn) {
   VtermRig rig(24, 80);
   paintAttrRow(5, 0, 80, 0x1F);
-  rig.output.clear();
+  rig.sent().clear();
   setDacColor(getPaletteRegister(1), 0, 0, 0x16);  // the run's darker blue
   EXPECT_SCREENS_AGREE(rig);
-  EXPECT_NE(rig.output.find("48;2;0;0;89"), std::string::npos);
+  EXPECT_NE(rig.sent().find("48;2;0;0;89"), std::string::npos);
   // The darker blue, 22 of 63, shows as 89 of 255; white stays the terminal's own colour 15.
   VTermScreenCell cell{};
   vterm_screen_get_cell(rig.screen, VTermPos{5, 3}, &cell);
@@ -199,29 +200,33 @@ TEST(TerminalDisplay, ChangedDacEntriesShowAs24BitAndDefaultsAsTheTerminalsOwn) 
 }
 
 TEST(TerminalDisplay, WideAmbiguousTerminalsGetNarrowStandInsAndNoBlank) {
-  testing::VtermRig rig(24, 80, TerminalCaps{false, true, true});
+  TerminalCaps wide;
+  wide.wideAmbiguous = true;
+  testing::VtermRig rig(24, 80, wide);
   setCursorShape(0);
-  rig.output.clear();
+  rig.sent().clear();
   biosPutString(0, 0,
                 "\x01\x05\x84\x9f"
                 "a",
                 0x07);
-  EXPECT_EQ(rig.output,
+  EXPECT_EQ(rig.sent(),
             "+|\xe2\x94\x80"
             "a");  // ┌ │ as + |, and ─ alone fills two columns
 }
 
 TEST(TerminalDisplay, IndAndRiServeWhereScrollUpAndDownAreMissing) {
-  VtermRig rig(25, 80, TerminalCaps{false, false, false});
+  TerminalCaps noScrollUpDown;
+  noScrollUpDown.scrollUpDown = false;
+  VtermRig rig(25, 80, noScrollUpDown);
   for (int r = 0; r < 25; ++r) biosPutString(int16_t(r), 0, kNihongo, uint8_t(0x10 + r % 7));
-  rig.output.clear();
+  rig.sent().clear();
   biosScrollUp(1, 0, 23, 80, 0x1F);
   biosScrollDown(1, 0, 23, 80, 0x1E);
-  EXPECT_EQ(rig.output.find("\x1b[S"), std::string::npos);
-  EXPECT_NE(rig.output.find("\x1b"
+  EXPECT_EQ(rig.sent().find("\x1b[S"), std::string::npos);
+  EXPECT_NE(rig.sent().find("\x1b"
                             "D"),
             std::string::npos);
-  EXPECT_NE(rig.output.find("\x1b"
+  EXPECT_NE(rig.sent().find("\x1b"
                             "M"),
             std::string::npos);
   EXPECT_SCREENS_AGREE(rig);
@@ -238,24 +243,25 @@ TEST(TerminalDisplay, EveryAttributeShowsItsTwoColours) {
 TEST(TerminalDisplay, SgrIsSentOnlyForTheHalfThatChanged) {
   VtermRig rig(24, 80);
   biosPutString(0, 0, "a", 0x1F);
-  rig.output.clear();
+  rig.sent().clear();
   biosPutString(0, 1, "b", 0x1E);
-  EXPECT_EQ(rig.output, "\x1b[93mb");  // the cursor is already behind it
-  rig.output.clear();
+  EXPECT_EQ(rig.sent(), "\x1b[93mb");  // the cursor is already behind it
+  rig.sent().clear();
   biosPutString(0, 2, "c", 0x4E);
-  EXPECT_EQ(rig.output, "\x1b[41mc");
+  EXPECT_EQ(rig.sent(), "\x1b[41mc");
 }
 
 TEST(TerminalDisplay, CursorMovesOnlyWhereNeededAndHidesWithShapeZero) {
   VtermRig rig(24, 80);
   setCursorShape(0);
-  rig.output.clear();
+  rig.sent().clear();
   vramPutString(3, 0, "abc", 0x07);
   vramRefreshRow(3);
   vramRefreshRow(4);
-  EXPECT_EQ(rig.output, "\x1b[4Habc" + std::string(77, ' ') + "\x1b[5H" + std::string(80, ' '));
+  EXPECT_EQ(rig.sent(), "\x1b[4Habc") << "only what differs from what the terminal shows";
   setCursorShape(1);
   setCursor(7, 9);
+  rig.sent();
   EXPECT_TRUE(rig.cursorVisible);
   EXPECT_SCREENS_AGREE(rig);
 }
@@ -326,7 +332,7 @@ TEST_P(RandomServices, LibvtermAgreesWithTheMemoryDisplay) {
   const int16_t R = int16_t(c.rows), C = int16_t(c.columns);
   for (int step = 0; step < c.steps; ++step) {
     const int op = pick(12);
-    const size_t before = rig.output.size();
+    const size_t before = rig.sent().size();
     const std::string text = randomText(rng, C + 10);
     const uint8_t attr = uint8_t(rng());
     switch (op) {
@@ -383,14 +389,14 @@ TEST_P(RandomServices, LibvtermAgreesWithTheMemoryDisplay) {
     }
     const std::string bad = rig.mismatches(3);
     ASSERT_EQ(bad, "") << "after step " << step << " (operation " << op
-                       << "), sent: " << ::testing::PrintToString(rig.output.substr(before));
+                       << "), sent: " << ::testing::PrintToString(rig.sent().substr(before));
     ASSERT_TRUE(rig.cursorAgrees()) << "after step " << step;
     for (size_t i = 0; i < rig.t.display->shown.size(); ++i)
       ASSERT_EQ(rig.display->shownCells()[i], rig.t.display->shown[i])
           << "cell " << i << " step " << step;
   }
-  EXPECT_EQ(testing::checkRendererBytes(rig.output), "");
-  EXPECT_EQ(testing::checkMarginPrints(rig.output, c.columns), "");
+  EXPECT_EQ(testing::checkRendererBytes(rig.sent()), "");
+  EXPECT_EQ(testing::checkMarginPrints(rig.sent(), c.columns), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -459,32 +465,34 @@ TEST(TerminalProbe, LibvtermAnswersThatItHasMargins) {
 // the style the terminal said it had.
 TEST(TerminalRestore, SendsOnlyWhatTheTerminalHas) {
   TerminalCaps plain;
-  EXPECT_EQ(TerminalDisplay::restoreModes(plain), "\x1b[0m\x1b[r\x1b[?7h\x1b[0 q\x1b[?25h")
+  EXPECT_EQ(TerminalDisplay::restoreModes(plain), "\x1b[0m\x1b[r\x1b[0 q\x1b[?25h")
       << "no answer: the terminal's default style";
   TerminalCaps all;
   all.leftRightMargins = all.synchronizedOutput = all.synchronize = true;
   all.cursorStyle = 2;
   EXPECT_EQ(TerminalDisplay::restoreModes(all),
-            "\x1b[0m\x1b[?69l\x1b[r\x1b[?7h\x1b[?2026l\x1b[2 q\x1b[?25h");
+            "\x1b[0m\x1b[?69l\x1b[r\x1b[?2026l\x1b[2 q\x1b[?25h");
   TerminalCaps notAsked = all;
   notAsked.synchronize = false;  // the terminal has it, but --sync was not given
   notAsked.cursorStyle = 6;
-  EXPECT_EQ(TerminalDisplay::restoreModes(notAsked),
-            "\x1b[0m\x1b[?69l\x1b[r\x1b[?7h\x1b[6 q\x1b[?25h");
+  EXPECT_EQ(TerminalDisplay::restoreModes(notAsked), "\x1b[0m\x1b[?69l\x1b[r\x1b[6 q\x1b[?25h");
 }
 
 TEST(TerminalProbe, AnswersThatMeanNoMarginsOrWideGlyphs) {
   const std::pair<const char*, TerminalCaps> cases[] = {
-      {"\x1b[?69;0$y\x1b[1;2R\x1b[?62c", {false, false, true}},
-      {"\x1b[?69;4$y\x1b[1;2R\x1b[?62c", {false, false, true}},
-      {"\x1b[1;3R\x1b[?1;2c", {false, true, true}},  // no DECRQM answer at all (tmux, VTE)
-      {"\x1b[?69;2$y\x1b[1;2R\x1b[?64c", {true, false, true}},
+      {"\x1b[?69;0$y\x1b[1;2R\x1b[?62c", {.leftRightMargins = false, .wideAmbiguous = false}},
+      {"\x1b[?69;4$y\x1b[1;2R\x1b[?62c", {.leftRightMargins = false, .wideAmbiguous = false}},
+      // no DECRQM answer at all (tmux, VTE)
+      {"\x1b[1;3R\x1b[?1;2c", {.leftRightMargins = false, .wideAmbiguous = true}},
+      {"\x1b[?69;2$y\x1b[1;2R\x1b[?64c", {.leftRightMargins = true, .wideAmbiguous = false}},
+      {"\x1b[?69;2$y\x1b[?64c", {.leftRightMargins = true, .ambiguousUnsure = true}},
   };
   for (const auto& [answers, expected] : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::string(answers)));
     const TerminalCaps caps = capsFromReplies(decodeReplies(answers));
     EXPECT_EQ(caps.leftRightMargins, expected.leftRightMargins);
     EXPECT_EQ(caps.wideAmbiguous, expected.wideAmbiguous);
+    EXPECT_EQ(caps.ambiguousUnsure, expected.ambiguousUnsure) << "no cursor report";
   }
 }
 

@@ -134,7 +134,13 @@ void VtermRig::write(std::string_view bytes) {
   vterm_input_write(vt, bytes.data(), bytes.size());
 }
 
+std::string& VtermRig::sent() {
+  display->flush();
+  return output;
+}
+
 std::string VtermRig::mismatches(int limit) const {
+  display->flush();
   std::ostringstream s;
   int found = 0;
   for (int r = 0; r < t.m.rows && found < limit; ++r) {
@@ -164,6 +170,7 @@ std::string VtermRig::mismatches(int limit) const {
 }
 
 bool VtermRig::cursorAgrees() const {
+  display->flush();
   if ((t.m.cursorShape & 0x2000) || !cursorVisible) return true;
   VTermPos pos{};
   vterm_state_get_cursorpos(state, &pos);

@@ -19,6 +19,8 @@ class VtermRig : public platform::OutputSink {
   ~VtermRig() override;
 
   void write(std::string_view bytes) override;
+  // Everything the renderer sent, once what it gathered is written (as a wait or a stamp would).
+  std::string& sent();
   // Empty when libvterm shows exactly what the memory display shows; else the first mismatches.
   std::string mismatches(int limit = 5) const;
   // Whether libvterm's cursor stands at the BIOS cursor (checked only while it is visible).
@@ -29,7 +31,7 @@ class VtermRig : public platform::OutputSink {
   VTermScreen* screen = nullptr;
   VTermState* state = nullptr;
   std::unique_ptr<platform::TerminalDisplay> display;
-  std::string output;         // everything the renderer sent
+  std::string output;         // everything the renderer has written so far
   std::vector<int> propsSet;  // VTermProp values libvterm was told to change
   std::string answers;        // what libvterm answered (replies to queries)
   bool cursorVisible = true;
