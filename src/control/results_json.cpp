@@ -16,6 +16,8 @@
 namespace kombalt {
 namespace {
 
+constexpr int kDrawing = 2;
+
 // Fields in the order they are set, the parts in the order of the run.
 using json = nlohmann::ordered_json;
 
@@ -67,6 +69,7 @@ json partJson(const BenchRun& run, const PartInfo& part, Method m) {
   j["stddev_us"] = standardDeviation(f.micros, f.samples);
   j["bytes"] = f.bytes;
   j["bytes_per_run"] = f.bytes / uint64_t(f.samples);
+  j["writes_per_run"] = f.writes / uint64_t(f.samples);
   j["lines_per_second"] = perSecond(f.counts.lines, median);
   if (part.charRate) j["characters_per_second"] = perSecond(f.counts.chars, median);
   return j;
@@ -103,6 +106,9 @@ std::string resultsJson(const RunFigures& f, const JsonContext& c) {
   json j;
   j["program"] = "kombalt";
   j["version"] = c.version;
+  // How the renderer draws: 2 sends only what differs from what the terminal shows, one write a
+  // step, autowrap left alone. Rates of runs with different drawings are not comparable.
+  j["drawing"] = kDrawing;
   j["date"] = isoDate(f.run);
   j["terminal"] = terminalJson(f.terminal);
   char mode[8];

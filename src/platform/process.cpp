@@ -8,6 +8,7 @@ namespace kombalt::platform {
 
 void processExit(int status) {
   Machine& m = currentMachine();
+  for (Display* d : m.displays) d->showNow(m);  // the last screen shows before the end
   if (m.processExit) m.processExit->exit(status);
   std::exit(status);
 }

@@ -96,7 +96,7 @@ TerminalDisplay::TerminalDisplay(const Machine& m, OutputSink& sink, TerminalCap
       shown_(m.vram),
       kinds_(size_t(m.rows) * m.columns, Single),
       states_(size_t(m.rows) * m.columns, Unknown),
-      pendingRows_(size_t(m.rows), 0),
+      pending_(size_t(m.rows)),
       scratch_(size_t(m.columns) + 1, Single),
       pairGlyphs_(size_t(m.columns) + 1, nullptr) {
   updateColours(m);
@@ -169,8 +169,8 @@ void TerminalDisplay::decodeRow(int row, uint8_t* __restrict kinds,
   }
 }
 
-// Rows of a redraw follow the picture: cells c0..c1 of the VRAM row are shown from the first to
-// the last that differs from what the terminal shows (or may not show).
+// Rows of a redraw follow the picture: cells c0..c1 of the VRAM row go into it from the first to
+// the last that differs from what the terminal shows (or may not show), to be sent with the step.
 void TerminalDisplay::showRow(const Machine& m, int row, int c0, int c1) {
   const size_t base = size_t(row) * cols_;
   const Cell* vram = m.vram.data() + base;
@@ -182,7 +182,28 @@ void TerminalDisplay::showRow(const Machine& m, int row, int c0, int c1) {
   if (lo > c1) return;
   while (!differs(hi)) --hi;
   std::copy(vram + lo, vram + hi + 1, shown + lo);
-  renderRange(row, lo, hi);
+  markPending(row, lo, hi);
+}
+
+// Cells lo..hi of the row are to be sent: the row goes, at the latest at the end of the step,
+// from its first to its last cell so marked.
+void TerminalDisplay::markPending(int row, int lo, int hi) {
+  const size_t base = size_t(row) * cols_;
+  std::fill(states_.begin() + long(base) + lo, states_.begin() + long(base) + hi + 1, Pending);
+  Span& p = pending_[size_t(row)];
+  p.lo = std::min(p.lo, lo);
+  p.hi = std::max(p.hi, hi);
+}
+
+// Everything marked to be sent, row after row.
+void TerminalDisplay::sendPending() {
+  for (int r = 0; r < rows_; ++r) {
+    Span& p = pending_[size_t(r)];
+    if (p.hi < 0) continue;
+    const Span span = p;
+    p = Span{};
+    renderRange(r, span.lo, span.hi);
+  }
 }
 
 // Shows columns c0..c1 of a row as the picture now holds it, widened to whole characters, and on
@@ -298,10 +319,23 @@ void TerminalDisplay::scrollWindow(const Machine& m, const ScrollWindow& w) {
   const bool fullWidth = w.left == 0 && w.right == cols_ - 1;
   const int opened = w.up ? w.bottom : w.top;
   if (windowVisible(w) && (fullWidth || caps_.leftRightMargins)) {
+    // A character across a margin is cut by the terminal's scroll: its half outside the window
+    // is sent again, whatever the window holds now.
+    std::vector<uint8_t>& cut = cutEdges_;
+    cut.assign(size_t(w.bottom - w.top + 1), 0);
+    for (int r = w.top; !fullWidth && r <= w.bottom; ++r) {
+      const uint8_t* was = &kinds_[size_t(r) * cols_];
+      cut[size_t(r - w.top)] = uint8_t((w.left > 0 && was[w.left] == Trail ? 1 : 0) |
+                                       (w.right + 1 < cols_ && was[w.right] == Lead ? 2 : 0));
+    }
     scrollNatively(w);
     moveShownWindow(w);
     openRow(w, true);
     if (!fullWidth) reconcileWindow(w);
+    for (int r = w.top; !fullWidth && r <= w.bottom; ++r) {
+      if (cut[size_t(r - w.top)] & 1) markPending(r, w.left - 1, w.left);
+      if (cut[size_t(r - w.top)] & 2) markPending(r, w.right, w.right + 1);
+    }
   } else {
     // No native scroll for this window: its moved rows are shown from the VRAM.
     for (int r = w.top; r <= w.bottom; ++r)
@@ -343,27 +377,7 @@ void TerminalDisplay::openRow(const ScrollWindow& w, bool terminalCleared) {
   const size_t at = size_t(row) * cols_ + w.left;
   std::fill_n(shown_.begin() + at, width, Cell(w.fillAttr << 8 | 0x20));
   if (terminalCleared) std::fill_n(kinds_.begin() + at, width, Single);
-  std::fill_n(states_.begin() + at, width, Pending);
-  pendingRows_[size_t(row)] = 1;
-}
-
-// The opened rows' blanks that no redraw has sent yet.
-void TerminalDisplay::sendPending() {
-  for (int r = 0; r < rows_; ++r) {
-    if (!pendingRows_[size_t(r)]) continue;
-    pendingRows_[size_t(r)] = 0;
-    const uint8_t* states = states_.data() + size_t(r) * cols_;
-    for (int c = 0; c < cols_;) {
-      if (states[c] != Pending) {
-        ++c;
-        continue;
-      }
-      int e = c;
-      while (e + 1 < cols_ && states[e + 1] == Pending) ++e;
-      renderRange(r, c, e);
-      c = e + 1;
-    }
-  }
+  markPending(row, w.left, w.right);
 }
 
 // Cells of the window the VRAM holds differently (direct writes not yet redrawn there, or a
@@ -379,7 +393,7 @@ void TerminalDisplay::showVramDifferences(const Machine& m, const ScrollWindow& 
     for (int c = w.left; c <= w.right; ++c)
       if (shown[c] != vram[c]) lo = std::min(lo, c), hi = c;
     std::copy(vram + lo, vram + hi + 1, shown_.begin() + base + lo);
-    renderRange(r, lo, hi);
+    markPending(r, lo, hi);
   }
 }
 
@@ -408,7 +422,7 @@ void TerminalDisplay::reconcileWindow(const ScrollWindow& w) {
       lo = std::min(lo, w.left), hi = std::max(hi, w.left);
     if (w.right + 1 < cols_ && (now[w.right + 1] == Trail || was[w.right + 1] == Trail))
       lo = std::min(lo, w.right), hi = std::max(hi, w.right + 1);
-    if (hi >= 0) renderRange(r, lo, hi);
+    if (hi >= 0) markPending(r, lo, hi);
   }
 }
 
@@ -429,13 +443,13 @@ void TerminalDisplay::paletteChanged(const Machine& m, int) {
         hi = c;
       }
     }
-    if (lo >= 0) renderRange(r, lo, hi);
+    if (lo >= 0) markPending(r, lo, hi);
   }
 }
 
+// Nothing is written here: the cursor goes where the machine has it when the output is written.
 void TerminalDisplay::endCall(const Machine& m) {
   if (repaintPending_) repaintAll(m);
-  applyCursor(m);
 }
 
 void TerminalDisplay::endStep(const Machine&) {
@@ -464,7 +478,7 @@ void TerminalDisplay::repaintAll(const Machine& m) {
   cursorStyle_ = -1;
   updateColours(m);
   shown_ = m.vram;
-  std::fill(pendingRows_.begin(), pendingRows_.end(), 0);
+  std::fill(pending_.begin(), pending_.end(), Span{});
   for (int r = 0; r < rows_; ++r) renderRange(r, 0, cols_ - 1);
   clearOutsideVram();
 }

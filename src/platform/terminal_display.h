@@ -99,8 +99,11 @@ class TerminalDisplay final : public Display {
   enum State : uint8_t {
     Shown,    // the terminal shows it
     Unknown,  // the terminal may show anything there: the next redraw sends it
-    Pending,  // the blank of a row a scroll opened: sent at the end of the step, unless a redraw
-              // of the step sends the cell first
+    Pending,  // to be sent with the step (a redrawn cell that differs, the blank of a row a
+              // scroll opened); what the step sends later supersedes what it marked before
+  };
+  struct Span {
+    int lo = 1 << 30, hi = -1;
   };
   struct Sgr {
     char text[24];
@@ -109,6 +112,7 @@ class TerminalDisplay final : public Display {
 
   void decodeRow(int row, uint8_t* kinds, const Glyph** pairs) const;
   void showRow(const Machine& m, int row, int c0, int c1);
+  void markPending(int row, int lo, int hi);
   void renderRange(int row, int c0, int c1);
   char* emitRow(char* p, int row, int s, int e, const uint8_t* kinds);
   char* emitAmbiguous(char* p, int row, int c, const Glyph& g, bool pair, int e);
@@ -142,7 +146,8 @@ class TerminalDisplay final : public Display {
   std::vector<Cell> shown_;
   std::vector<uint8_t> kinds_;
   std::vector<uint8_t> states_;
-  std::vector<uint8_t> pendingRows_;  // rows holding Pending cells
+  std::vector<Span> pending_;  // each row's first and last Pending cell
+  std::vector<uint8_t> cutEdges_;
   std::vector<uint8_t> scratch_;
   std::vector<const Glyph*> pairGlyphs_;
   OutputBuffer out_;

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/glyphs.h"
 #include "platform/terminal_restore.h"
 
 namespace kombalt::platform {
@@ -91,6 +92,9 @@ TerminalSize TerminalSession::size() const {
 
 void TerminalSession::enterRaw() {
   gSession = this;
+  // The glyph tables are built before the exit handler is registered, so that they are still
+  // there when it runs.
+  glyphTables();
   std::atexit(restoreAtExit);
   installSignalHandlers();
   enterRawMode();

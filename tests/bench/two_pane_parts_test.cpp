@@ -215,6 +215,7 @@ TEST_P(TwoPanesInLibvterm, TheTerminalShowsWhatTheVramHolds) {
     EXPECT_EQ(rig.mismatches(), "");
     EXPECT_EQ(testing::checkRendererBytes(rig.sent()), "");
     EXPECT_EQ(testing::checkMarginPrints(rig.sent(), 81), "");
+    EXPECT_EQ(testing::checkNoWrap(rig.sent(), 81), "");
     releaseCorpus(corpus);
   }
 }

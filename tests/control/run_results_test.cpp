@@ -52,8 +52,7 @@ class Run : public ::testing::Test {
     return programMain(method.empty() ? 1 : 2, argv, settings, outcome);
   }
   nlohmann::json json() const {
-    return nlohmann::json::parse(
-        resultsJson(outcome.figures, {"1.2.0", false, settings.repeat}));
+    return nlohmann::json::parse(resultsJson(outcome.figures, {"1.2.0", false, settings.repeat}));
   }
 };
 
@@ -76,6 +75,7 @@ TEST_F(Run, TheJsonOfABatchRunCarriesTheExactCounts) {
   EXPECT_EQ(j["program"], "kombalt");
   EXPECT_EQ(j["video_mode"], "03h");
   EXPECT_EQ(j["methods"], "both");
+  EXPECT_EQ(j["drawing"], 2);
   EXPECT_EQ(j["date"].get<std::string>().substr(0, 19), "2026-12-20T09:05:00");
   EXPECT_EQ(j["repeat"], 1);
   const struct {

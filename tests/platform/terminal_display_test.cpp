@@ -214,6 +214,77 @@ TEST(TerminalDisplay, WideAmbiguousTerminalsGetNarrowStandInsAndNoBlank) {
             "a");  // ┌ │ as + |, and ─ alone fills two columns
 }
 
+// A row the terminal shows already costs nothing; one that differs goes from its first to its
+// last differing cell, with no cursor move inside it.
+TEST(TerminalDisplay, OnlyWhatDiffersFromThePictureIsSent) {
+  VtermRig rig(24, 80);
+  setCursorShape(0);
+  for (int16_t r = 0; r < 24; ++r) vramPutString(r, 0, kNihongo, uint8_t(0x10 + r % 7));
+  vramRefreshAll();
+  rig.sent().clear();
+  vramRefreshAll();
+  EXPECT_EQ(rig.sent(), "") << "nothing changed";
+  vramPutString(3, 20, "ab", 0x12);
+  vramPutString(3, 40, "c", 0x12);
+  vramRefreshRows(0, 23);
+  EXPECT_EQ(rig.sent(), "\x1b[4;21Hab\x1b[37;40m" + std::string(18, ' ') + "\x1b[32;44mc")
+      << "the span of row 3 from its first to its last change, in the colours it had before";
+  rig.sent().clear();
+  vramPutString(5, 3, "\x82\xa0", 0x15);  // the trail of 本 becomes the lead of a new pair
+  vramRefreshRow(5);
+  EXPECT_SCREENS_AGREE(rig);
+}
+
+// The blanks of the row a scroll opened go only where the redraw of the same step did not send
+// them; without such a redraw, at the step's end. One write a step.
+TEST(TerminalDisplay, TheOpenedRowIsPaintedOnlyWhereNoRedrawOfTheStepSendsIt) {
+  VtermRig rig(25, 80);
+  setCursorShape(0);
+  for (int16_t r = 0; r < 25; ++r) vramPutString(r, 0, kNihongo, 0x1F);
+  vramRefreshAll();
+  rig.sent().clear();
+  const int writes = rig.writes;
+  biosScrollUp(1, 0, 23, 80, 0x1F);
+  vramPutString(23, 0, "new line", 0x1F);
+  vramRefreshRow(23);
+  endStep();
+  EXPECT_EQ(rig.writes, writes + 1) << "one write for the step";
+  EXPECT_EQ(rig.sent(), "\x1b[2;24r\x1b[S\x1b[24Hnew line" + std::string(72, ' '));
+  EXPECT_SCREENS_AGREE(rig);
+  rig.sent().clear();
+  biosScrollDown(1, 0, 23, 80, 0x1E);  // no redraw follows: the blanks at the step's end
+  endStep();
+  EXPECT_EQ(rig.sent(), "\x1b[T\x1b[2H\x1b[93m" + std::string(80, ' '));
+  EXPECT_SCREENS_AGREE(rig);
+}
+
+// A terminal set for CJK widths that never answered the width probe draws every ambiguous glyph
+// wide: none is in the last column and each is followed by a cursor move, so nothing wraps and
+// the last row never scrolls the screen.
+TEST(TerminalDisplay, AnUnansweredWidthProbeLetsNothingWrapOrScroll) {
+  TerminalCaps unsure;
+  unsure.ambiguousUnsure = true;
+  VtermRig rig(24, 80, unsure);
+  rig.widenAmbiguous = true;
+  setCursorShape(0);
+  biosPutString(0, 0, "the top row stays", 0x07);
+  // Single-cell glyphs and one-column pairs up to the last column of the last two rows.
+  const char line[] = "\x05\x06\x01\x84\x9f\x83\xbf\x05\x06\x02\x81\x7d\x05\x06\x03\x04\x05";
+  biosPutString(23, int16_t(80 - (sizeof line - 1)), line, 0x1F);
+  biosPutString(22, 77, "\x05\x84\x9f", 0x1F);  // a pair in the last two columns
+  vramPutString(23, 0, "\x05\x05\x05", 0x1A);
+  vramRefreshRow(23);
+  rig.sent();
+  VTermScreenCell cell{};
+  std::string top;
+  for (int c = 0; c < 17; ++c) {
+    vterm_screen_get_cell(rig.screen, VTermPos{0, c}, &cell);
+    top += char(cell.chars[0]);
+  }
+  EXPECT_EQ(top, "the top row stays") << "the screen scrolled";
+  EXPECT_EQ(testing::checkRendererBytes(rig.sent()), "");
+}
+
 TEST(TerminalDisplay, IndAndRiServeWhereScrollUpAndDownAreMissing) {
   TerminalCaps noScrollUpDown;
   noScrollUpDown.scrollUpDown = false;
@@ -331,8 +402,8 @@ TEST_P(RandomServices, LibvtermAgreesWithTheMemoryDisplay) {
   auto pick = [&](int n) { return int16_t(rng() % unsigned(n)); };
   const int16_t R = int16_t(c.rows), C = int16_t(c.columns);
   for (int step = 0; step < c.steps; ++step) {
-    const int op = pick(12);
-    const size_t before = rig.sent().size();
+    const int op = pick(13);
+    const size_t before = rig.output.size();
     const std::string text = randomText(rng, C + 10);
     const uint8_t attr = uint8_t(rng());
     switch (op) {
@@ -386,17 +457,24 @@ TEST_P(RandomServices, LibvtermAgreesWithTheMemoryDisplay) {
         setCursorShape(pick(3));
         setCursor(pick(R), pick(C));
         break;
+      case 12:
+        endStep();
+        break;
     }
+    // Output is written at step ends and waits: look at the terminal only now and then, so that
+    // several calls are gathered into one write, as in a run.
+    for (size_t i = 0; i < rig.t.display->shown.size(); ++i)
+      ASSERT_EQ(rig.display->shownCells()[i], rig.t.display->shown[i])
+          << "cell " << i << " step " << step;
+    if (op != 12 && pick(3) != 0) continue;
     const std::string bad = rig.mismatches(3);
     ASSERT_EQ(bad, "") << "after step " << step << " (operation " << op
                        << "), sent: " << ::testing::PrintToString(rig.sent().substr(before));
     ASSERT_TRUE(rig.cursorAgrees()) << "after step " << step;
-    for (size_t i = 0; i < rig.t.display->shown.size(); ++i)
-      ASSERT_EQ(rig.display->shownCells()[i], rig.t.display->shown[i])
-          << "cell " << i << " step " << step;
   }
   EXPECT_EQ(testing::checkRendererBytes(rig.sent()), "");
   EXPECT_EQ(testing::checkMarginPrints(rig.sent(), c.columns), "");
+  EXPECT_EQ(testing::checkNoWrap(rig.sent(), c.columns), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

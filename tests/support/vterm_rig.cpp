@@ -3,6 +3,9 @@
 #include <locale.h>
 #include <wchar.h>
 
+#include <algorithm>
+#include <cstring>
+#include <set>
 #include <sstream>
 
 #include "platform/glyphs.h"
@@ -129,9 +132,52 @@ VtermRig::~VtermRig() {
   vterm_free(vt);
 }
 
+namespace {
+
+// The code points the glyph table sends for ambiguous glyphs.
+const std::set<uint32_t>& ambiguousCodepoints() {
+  static const std::set<uint32_t> set = [] {
+    std::set<uint32_t> out;
+    const platform::GlyphTables& g = platform::glyphTables();
+    for (const platform::Glyph& x : g.single)
+      if (x.width == GlyphWidth::Ambiguous) out.insert(firstCodepoint(x));
+    for (const auto& row : g.pairs)
+      for (const platform::Glyph& x : row)
+        if (x.length && x.width == GlyphWidth::Ambiguous) out.insert(firstCodepoint(x));
+    return out;
+  }();
+  return set;
+}
+
+// Every ambiguous glyph outside the escape sequences becomes 〓, which every terminal draws wide.
+std::string widened(std::string_view bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size();) {
+    const auto b = uint8_t(bytes[i]);
+    if (b == 0x1B) {  // a sequence, up to its final byte
+      size_t j = i + 1;
+      if (j < bytes.size() && bytes[j] == '[')
+        for (++j; j < bytes.size() && (uint8_t(bytes[j]) < 0x40 || uint8_t(bytes[j]) > 0x7E);) ++j;
+      out.append(bytes.substr(i, j + 1 - i));
+      i = j + 1;
+      continue;
+    }
+    const size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : 3;
+    platform::Glyph g{};
+    memcpy(g.utf8, bytes.data() + i, std::min(n, bytes.size() - i));
+    out += ambiguousCodepoints().count(firstCodepoint(g)) ? "\xe3\x80\x93" : bytes.substr(i, n);
+    i += n;
+  }
+  return out;
+}
+
+}  // namespace
+
 void VtermRig::write(std::string_view bytes) {
   output.append(bytes);
-  vterm_input_write(vt, bytes.data(), bytes.size());
+  ++writes;
+  const std::string shown = widenAmbiguous ? widened(bytes) : std::string(bytes);
+  vterm_input_write(vt, shown.data(), shown.size());
 }
 
 std::string& VtermRig::sent() {
@@ -261,6 +307,8 @@ std::string checkRendererBytes(const std::string& bytes) {
       if (j >= n) return "CSI cut off at " + std::to_string(i);
       if (std::string("HmrsSTlhqnpcKJ").find(char(p[j])) == std::string::npos)
         return std::string("CSI with final ") + char(p[j]) + " at " + std::to_string(i);
+      if (bytes.compare(i, 5, "\x1b[?7h") == 0 || bytes.compare(i, 5, "\x1b[?7l") == 0)
+        return "autowrap changed at " + std::to_string(i);
       i = j + 1;
       continue;
     }
@@ -275,6 +323,36 @@ std::string checkRendererBytes(const std::string& bytes) {
       cp = cp << 6 | (p[i + k] & 0x3F);
     }
     if (cp >= 0x80 && cp < 0xA0) return "C1 control at " + std::to_string(i);
+    i += size_t(extra) + 1;
+  }
+  return {};
+}
+
+std::string checkNoWrap(const std::string& bytes, int columns) {
+  int col = 0;
+  for (size_t i = 0; i < bytes.size();) {
+    const auto b = uint8_t(bytes[i]);
+    if (b == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      size_t j = i + 2;
+      while (j < bytes.size() && (uint8_t(bytes[j]) < 0x40 || uint8_t(bytes[j]) > 0x7E)) ++j;
+      const char final = bytes[j];
+      const std::vector<int> p = csiParams(bytes, i + 2, j);
+      if (final == 'H') col = p.size() > 1 && p[1] > 0 ? p[1] - 1 : 0;
+      if ((final == 'r' || final == 's') && bytes[i + 2] != '?') col = 0;  // DECSTBM, DECSLRM
+      i = j + 1;
+      continue;
+    }
+    if (b == 0x1B) {  // IND, RI: the column stays
+      i += 2;
+      continue;
+    }
+    const int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : 2;
+    uint32_t cp = extra == 0 ? b : extra == 1 ? (b & 0x1F) : (b & 0x0F);
+    for (int k = 1; k <= extra; ++k) cp = cp << 6 | (uint8_t(bytes[i + k]) & 0x3F);
+    const int width = glyphColumns(cp);
+    if (col + width > columns)
+      return "a glyph printed with no room left in the row, at byte " + std::to_string(i);
+    col += width;
     i += size_t(extra) + 1;
   }
   return {};

@@ -31,7 +31,11 @@ class VtermRig : public platform::OutputSink {
   VTermScreen* screen = nullptr;
   VTermState* state = nullptr;
   std::unique_ptr<platform::TerminalDisplay> display;
-  std::string output;         // everything the renderer has written so far
+  std::string output;  // everything the renderer has written so far
+  int writes = 0;      // in how many writes
+  // A terminal set for CJK widths that never said so: every ambiguous glyph the renderer sends
+  // reaches libvterm as a wide one.
+  bool widenAmbiguous = false;
   std::vector<int> propsSet;  // VTermProp values libvterm was told to change
   std::string answers;        // what libvterm answered (replies to queries)
   bool cursorVisible = true;
@@ -43,7 +47,13 @@ class VtermRig : public platform::OutputSink {
 std::string checkMarginPrints(const std::string& bytes, int columns);
 
 // Checks that `bytes` hold only valid UTF-8 and the renderer's own escape sequences (CSI with
-// parameters and one of the finals it uses); returns a description of the first offence.
+// parameters and one of the finals it uses, never one that changes autowrap); returns a
+// description of the first offence.
 std::string checkRendererBytes(const std::string& bytes);
+
+// A model of the cursor's column on the byte stream (glyph widths as wcwidth gives them): where
+// a glyph is printed with no room left in the row, so that the terminal would wrap it (and on the
+// last row scroll); empty if nowhere.
+std::string checkNoWrap(const std::string& bytes, int columns);
 
 }  // namespace kombalt::testing
