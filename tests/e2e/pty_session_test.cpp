@@ -319,6 +319,7 @@ void runAndCheckStream(const std::string& program) {
   const size_t probeEnd = t.output.find("\r \r");
   ASSERT_NE(probeEnd, std::string::npos);
   EXPECT_EQ(kombalt::testing::checkRendererBytes(t.output.substr(probeEnd + 3)), "");
+  EXPECT_EQ(kombalt::testing::checkNoWrap(t.output.substr(probeEnd + 3), 80), "");
   expectNoModeLeftSet(t);
 }
 
@@ -437,6 +438,8 @@ TEST(BatchRun, StringsFromOutsideThatAreNoUtf8GiveAValidJsonLine) {
   EXPECT_NE(line.find("\"term\":\"xterm-" + fffd + fffd + "\""), std::string::npos) << line;
   EXPECT_NE(line.find("\"term_program\":\"" + fffd + fffd + "[31m\""), std::string::npos) << line;
   EXPECT_NE(line.find("\"version\":\"bad" + fffd + fffd + "name\""), std::string::npos) << line;
+  EXPECT_NE(line.find("\"drawing\":2"), std::string::npos) << line;
+  EXPECT_NE(line.find("\"writes_per_run\":"), std::string::npos) << line;
   system(("rm -rf " + std::string(dir)).c_str());
 }
 
