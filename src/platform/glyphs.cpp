@@ -1,6 +1,7 @@
 #include "platform/glyphs.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <unordered_map>
@@ -79,6 +80,12 @@ void buildPairs(Tables& t) {
           privateUse
               ? makeGlyph(kWidePlaceholder, GlyphWidth::Wide)
               : makeGlyph(cp, isAmbiguousPair(sjis) ? GlyphWidth::Ambiguous : GlyphWidth::Wide);
+      const Glyph& g = t.glyphs.pairs[li][ti];
+      uint32_t bytes = 0;
+      memcpy(&bytes, g.utf8, 4);
+      t.glyphs.pairCode[sjis] =
+          bytes | uint64_t(g.length) << 32 |
+          (g.width == GlyphWidth::Ambiguous ? GlyphTables::kAmbiguousCode : 0);
       if (!privateUse) t.fromUnicode.emplace(cp, sjis);
     }
   }

@@ -30,6 +30,11 @@ struct GlyphTables {
   int8_t leadIndex[256];    // -1: no lead byte
   uint8_t trailIndex[256];  // kNoTrail: no trail byte
   Glyph pairs[kCp932LeadCount][kCp932TrailCount];
+  // The same by the two bytes as they stand, lead << 8 | trail, packed for the renderer's hot path
+  // into one word: the UTF-8 bytes in the low 32 bits, the length in bits 32-39 (0 for any pair
+  // that is none), 1 in bit 40 for an ambiguous glyph.
+  uint64_t pairCode[65536];
+  static constexpr uint64_t kAmbiguousCode = uint64_t(1) << 40;
   static constexpr uint8_t kNoTrail = 0xFF;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/terminal_display.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/decimal.h"
@@ -22,6 +23,18 @@ constexpr char kReverseIndex[] =
 // VGA colour bits are BGR, ANSI's RGB.
 int ansiIndex(int vga) {
   return ((vga & 1) << 2) | (vga & 2) | ((vga & 4) >> 2) | (vga & 8);
+}
+
+// Four cells read as one word, lowest first: the high bit of each character byte.
+static_assert(std::endian::native == std::endian::little, "cells are read four at a time");
+constexpr uint64_t kHighBits = 0x0080008000800080ull, kCharBytes = 0x00FF00FF00FF00FFull;
+
+// Whether four cells hold printable ASCII (20h to 7Eh), each in attribute `attr`.
+bool fourAsciiIn(uint64_t four, uint8_t attr) {
+  const uint64_t chars = four & kCharBytes;
+  return (four & ~kCharBytes) == uint64_t(attr) * 0x0100010001000100ull &&
+         ((chars + 0x0060006000600060ull) & kHighBits) == kHighBits &&
+         ((chars + 0x0001000100010001ull) & kHighBits) == 0;
 }
 
 int dac8(uint8_t v) {
@@ -95,7 +108,7 @@ TerminalDisplay::TerminalDisplay(const Machine& m, OutputSink& sink, TerminalCap
       termCols_(m.columns),
       shown_(m.vram),
       kinds_(size_t(m.rows) * m.columns, Single),
-      states_(size_t(m.rows) * m.columns, Unknown),
+      unknownRows_(size_t(m.rows), 1),
       pending_(size_t(m.rows)),
       scratch_(size_t(m.columns) + 1, Single),
       pairGlyphs_(size_t(m.columns) + 1, nullptr) {
@@ -140,9 +153,20 @@ void TerminalDisplay::updateColours(const Machine& m) {
     const Rgb6 d = m.dac[m.paletteRegs[c]];
     colourSpec_[c] = d == vgaTextColour(c) ? kOwnColour | uint32_t(ansiIndex(c))
                                            : uint32_t(dac8(d.r) << 16 | dac8(d.g) << 8 | dac8(d.b));
-    fgSgr_[c].length = uint8_t(colourParams(fgSgr_[c].text, colourSpec_[c], false));
-    bgSgr_[c].length = uint8_t(colourParams(bgSgr_[c].text, colourSpec_[c], true));
   }
+  // ESC [ foreground m, ESC [ background m, ESC [ foreground ; background m.
+  for (int a = 0; a < 256; ++a)
+    for (int halves = 1; halves <= 3; ++halves) {
+      Sgr& sgr = sgr_[a][halves - 1];
+      char* q = sgr.text;
+      *q++ = '\x1b';
+      *q++ = '[';
+      if (halves & 1) q += colourParams(q, colourSpec_[a & 15], false);
+      if (halves == 3) *q++ = ';';
+      if (halves & 2) q += colourParams(q, colourSpec_[a >> 4], true);
+      *q++ = 'm';
+      sgr.length = uint8_t(q - sgr.text);
+    }
   attr_ = -1;
 }
 
@@ -153,6 +177,13 @@ void TerminalDisplay::decodeRow(int row, uint8_t* __restrict kinds,
   const uint8_t* trailIndex = glyphs_.trailIndex;
   const int n = cols_;
   for (int c = 0; c < n;) {
+    // Four cells whose bytes are below 80h at once: none of them starts a pair.
+    uint64_t four;
+    if (c + 4 <= n && (memcpy(&four, cells + c, 8), (four & kHighBits) == 0)) {
+      memset(kinds + c, Single, 4);
+      c += 4;
+      continue;
+    }
     const int li = leadIndex[uint8_t(cells[c])];
     if (li >= 0 && c + 1 < n) {
       const uint8_t ti = trailIndex[uint8_t(cells[c + 1])];
@@ -175,12 +206,25 @@ void TerminalDisplay::showRow(const Machine& m, int row, int c0, int c1) {
   const size_t base = size_t(row) * cols_;
   const Cell* vram = m.vram.data() + base;
   Cell* shown = shown_.data() + base;
-  const uint8_t* states = states_.data() + base;
-  const auto differs = [&](int c) { return vram[c] != shown[c] || states[c] != Shown; };
+  if (unknownRows_[size_t(row)]) {  // the terminal may show anything there: every cell named goes
+    std::copy(vram + c0, vram + c1 + 1, shown + c0);
+    if (c0 == 0 && c1 == cols_ - 1) unknownRows_[size_t(row)] = 0;
+    markPending(row, c0, c1);
+    return;
+  }
+  // Four cells at a time while all four are shown as the VRAM holds them.
+  const auto sameFour = [&](int c) {
+    uint64_t a, b;
+    memcpy(&a, vram + c, 8);
+    memcpy(&b, shown + c, 8);
+    return a == b;
+  };
   int lo = c0, hi = c1;
-  while (lo <= c1 && !differs(lo)) ++lo;
+  while (lo + 3 <= c1 && sameFour(lo)) lo += 4;
+  while (lo <= c1 && vram[lo] == shown[lo]) ++lo;
   if (lo > c1) return;
-  while (!differs(hi)) --hi;
+  while (hi - 3 >= lo && sameFour(hi - 3)) hi -= 4;
+  while (vram[hi] == shown[hi]) --hi;
   std::copy(vram + lo, vram + hi + 1, shown + lo);
   markPending(row, lo, hi);
 }
@@ -188,27 +232,174 @@ void TerminalDisplay::showRow(const Machine& m, int row, int c0, int c1) {
 // Cells lo..hi of the row are to be sent: the row goes, at the latest at the end of the step,
 // from its first to its last cell so marked.
 void TerminalDisplay::markPending(int row, int lo, int hi) {
-  const size_t base = size_t(row) * cols_;
-  std::fill(states_.begin() + long(base) + lo, states_.begin() + long(base) + hi + 1, Pending);
   Span& p = pending_[size_t(row)];
+  if (p.hi < 0) pendingRows_.push_back(row);
   p.lo = std::min(p.lo, lo);
   p.hi = std::max(p.hi, hi);
 }
 
 // Everything marked to be sent, row after row.
 void TerminalDisplay::sendPending() {
-  for (int r = 0; r < rows_; ++r) {
-    Span& p = pending_[size_t(r)];
-    if (p.hi < 0) continue;
-    const Span span = p;
-    p = Span{};
+  if (pendingRows_.empty()) return;
+  if (!std::is_sorted(pendingRows_.begin(), pendingRows_.end()))  // mostly marked in order
+    std::sort(pendingRows_.begin(), pendingRows_.end());
+  for (const int r : pendingRows_) {
+    const Span span = pending_[size_t(r)];
+    pending_[size_t(r)] = Span{};
     renderRange(r, span.lo, span.hi);
   }
+  pendingRows_.clear();
 }
 
 // Shows columns c0..c1 of a row as the picture now holds it, widened to whole characters, and on
 // to the right until the terminal's characters line up with the row's again.
 void TerminalDisplay::renderRange(int row, int c0, int c1) {
+  if (marginsNarrowed()) return renderWithinMargins(row, c0, c1);
+  const size_t base = size_t(row) * cols_;
+  const uint8_t* was = &kinds_[base];
+  int s = std::max(c0, 0);
+  const int e = std::min(c1, cols_ - 1);
+  // Before s nothing changed since the row was last drawn, so the terminal's pairing holds there:
+  // the row is read afresh from the start of the character at s, or from a lone lead byte before
+  // it, which may pair with s now.
+  if (s > 0 && was[s] == Trail)
+    --s;
+  else if (s > 0 && was[s - 1] == Single && glyphs_.leadIndex[uint8_t(shown_[base + s - 1])] >= 0)
+    --s;
+  // A terminal smaller than the VRAM shows its top-left part only.
+  const bool drawn = row < visibleRows_ && s < visibleCols_;
+  if (drawn) moveTo(row, s);
+  char* p = out_.room(size_t(cols_ - s + 1) * kMaxCellBytes);
+  out_.commit(drawRow(p, row, s, e, drawn ? visibleCols_ - 1 : -1));
+}
+
+// Reads the row from character start s and draws it up to lastDrawn: the cells s..e, and on past
+// e until a character is paired as the terminal shows it already; the terminal's pairing follows.
+// One pass: each pair is looked up once, ASCII goes four cells at a time.
+// Nothing here is printed so that the terminal would wrap or scroll by itself.
+char* TerminalDisplay::drawRow(char* __restrict p, int row, int s, int e, int lastDrawn) {
+  const size_t base = size_t(row) * cols_;
+  const Cell* __restrict cells = &shown_[base];
+  uint8_t* __restrict was = &kinds_[base];
+  const int8_t* leadIndex = glyphs_.leadIndex;
+  const uint8_t* trailIndex = glyphs_.trailIndex;
+  const Glyph* singles = singles_;
+  const int n = cols_;
+  const bool blankAfterAmbiguous = !caps_.wideAmbiguous, sure = !caps_.ambiguousUnsure;
+  const Glyph(*pairTable)[kCp932TrailCount] = glyphs_.pairs;
+  const uint64_t* pairCodes = glyphs_.pairCode;
+  // Characters that start here or before lie within the cells asked for and are drawn whole: the
+  // common ones (ASCII, pairs that are wide everywhere) go the short way.
+  const int fastEnd = std::min(e, lastDrawn - 1);
+  int attr = attr_;
+  int c = s;
+  while (c < n) {
+    while (c <= fastEnd) {
+      const Cell cell = cells[c];
+      if (int(cell >> 8) != attr) {
+        p = setAttr(p, uint8_t(cell >> 8));
+        attr = cell >> 8;
+      }
+      const uint8_t ch = uint8_t(cell);
+      if (ch >= 0x20 && ch < 0x7F) {
+        uint64_t four;
+        if (c + 3 <= fastEnd && (memcpy(&four, cells + c, 8), fourAsciiIn(four, uint8_t(attr)))) {
+          p[0] = char(four), p[1] = char(four >> 16), p[2] = char(four >> 32);
+          p[3] = char(four >> 48);
+          p += 4;
+          memset(was + c, Single, 4);
+          c += 4;
+        } else {
+          *p++ = char(ch);
+          was[c++] = Single;
+        }
+        continue;
+      }
+      // A run of pairs that are wide everywhere, in this attribute: each one table look-up.
+      if (ch >= 0x81) {
+        const int from = c;
+        while (c <= fastEnd) {
+          uint32_t two;  // the lead cell and the trail cell
+          memcpy(&two, cells + c, 4);
+          if (int(two >> 8 & 0xFF) != attr) break;
+          const uint64_t code = pairCodes[(two & 0xFF) << 8 | (two >> 16 & 0xFF)];
+          if ((code & (GlyphTables::kAmbiguousCode | uint64_t(0xFF) << 32)) == 0 ||
+              (code & GlyphTables::kAmbiguousCode))
+            break;
+          memcpy(p, &code, 4);
+          p += code >> 32 & 0xFF;
+          was[c] = Lead, was[c + 1] = Trail;
+          c += 2;
+        }
+        if (c != from) continue;
+      }
+      // A pair (the table has no glyph for bytes that are none), or one byte on its own.
+      const uint64_t code = pairCodes[ch << 8 | uint8_t(cells[c + 1])];
+      if (const uint32_t length = uint32_t(code >> 32) & 0xFF) {
+        const bool ambiguous = code & GlyphTables::kAmbiguousCode;
+        if (ambiguous && !sure) break;
+        const uint32_t bytes = uint32_t(code);
+        memcpy(p, &bytes, 4);
+        p += length;
+        // A one-column glyph for a two-cell character is followed by a blank.
+        if (ambiguous && blankAfterAmbiguous) *p++ = ' ';
+        was[c] = Lead, was[c + 1] = Trail;
+        c += 2;
+        continue;
+      }
+      const Glyph& g = singles[ch];
+      if (g.width == GlyphWidth::Ambiguous && !sure) break;
+      memcpy(p, g.utf8, 4);
+      p += g.length;
+      was[c++] = Single;
+    }
+    if (c >= n) break;
+    // One character by the whole rule.
+    const Cell cell = cells[c];
+    const uint8_t ch = uint8_t(cell);
+    const Glyph* pair = nullptr;
+    if (ch >= 0x80 && c + 1 < n) {
+      const int li = leadIndex[ch];
+      const uint8_t ti = li >= 0 ? trailIndex[uint8_t(cells[c + 1])] : GlyphTables::kNoTrail;
+      if (ti != GlyphTables::kNoTrail && pairTable[li][ti].length) pair = &pairTable[li][ti];
+    }
+    if (c > e && was[c] == (pair ? Lead : Single)) break;  // in line with the terminal again
+    was[c] = pair ? Lead : Single;
+    if (pair) was[c + 1] = Trail;
+    const int next = c + (pair ? 2 : 1);
+    if (c > lastDrawn) {  // beyond the terminal: the picture only
+      c = next;
+      continue;
+    }
+    if (int(cell >> 8) != attr) {
+      p = setAttr(p, uint8_t(cell >> 8));
+      attr = cell >> 8;
+    }
+    if (!pair && ch >= 0x20 && ch < 0x7F) {
+      *p++ = char(ch);
+    } else {
+      // A left half in the terminal's last column has no room: a blank stands for it.
+      const bool whole = pair && c < lastDrawn;
+      const Glyph& g = whole ? *pair : pair ? singles[' '] : singles[ch];
+      if (g.width == GlyphWidth::Ambiguous && !sure) {
+        p = emitAmbiguous(p, row, c, g, whole, lastDrawn);
+      } else {
+        memcpy(p, g.utf8, 4);
+        p += g.length;
+        // A one-column glyph for a two-cell character is followed by a blank.
+        if (whole && g.width == GlyphWidth::Ambiguous && blankAfterAmbiguous) *p++ = ' ';
+      }
+    }
+    c = next;
+  }
+  attr_ = attr;
+  if (lastDrawn >= 0) cursorAfterPrint(std::min(c, lastDrawn + 1));
+  return p;
+}
+
+// The same where narrowed margins are set: the span is found first, so that a print across the
+// right margin, which would stop at it, resets the margins before it starts.
+void TerminalDisplay::renderWithinMargins(int row, int c0, int c1) {
   uint8_t* now = scratch_.data();
   decodeRow(row, now, pairGlyphs_.data());
   const size_t base = size_t(row) * cols_;
@@ -222,26 +413,21 @@ void TerminalDisplay::renderRange(int row, int c0, int c1) {
     if (now[e] == Lead) ++e;
   }
   std::copy(now + s, now + e + 1, was + s);
-  std::fill(states_.begin() + long(base) + s, states_.begin() + long(base) + e + 1, Shown);
-  // A terminal smaller than the VRAM shows its top-left part only.
   if (row >= visibleRows_ || s >= visibleCols_) return;
   e = std::min(e, visibleCols_ - 1);
-  // Printing that starts left of a narrowed right margin would stop at it.
-  if (marginsNarrowed() && s <= marginRight_ && e > marginRight_) setMargins(0, cols_ - 1);
+  if (s <= marginRight_ && e > marginRight_) setMargins(0, cols_ - 1);
   moveTo(row, s);
   char* p = out_.room(size_t(e - s + 1) * kMaxCellBytes);
   out_.commit(emitRow(p, row, s, e, now));
 }
 
 // The glyphs of columns s..e, with the SGR changes between them; e is the last column drawn.
-// Nothing here is printed so that the terminal would wrap or scroll by itself.
 char* TerminalDisplay::emitRow(char* __restrict p, int row, int s, int e,
                                const uint8_t* __restrict kinds) {
   const Cell* __restrict cells = &shown_[size_t(row) * cols_];
   const Glyph* singles = singles_;
   const Glyph* const* pairs = pairGlyphs_.data();
   const bool blankAfterAmbiguous = !caps_.wideAmbiguous, sure = !caps_.ambiguousUnsure;
-  bool uncertain = false;  // the last glyph may have taken a column more than its cells
   int attr = attr_;
   int c = s;
   while (c <= e) {
@@ -252,42 +438,40 @@ char* TerminalDisplay::emitRow(char* __restrict p, int row, int s, int e,
     }
     const uint8_t ch = uint8_t(cell);
     const uint8_t kind = kinds[c];
-    uncertain = false;
-    if (kind == Single && ch >= 0x20 && ch < 0x7F) {  // ASCII is its own glyph
+    const bool pair = kind == Lead && c < e;
+    if (!pair && kind == Single && ch >= 0x20 && ch < 0x7F) {  // ASCII is its own glyph
       *p++ = char(ch);
       ++c;
       continue;
     }
-    const bool pair = kind == Lead && c < e;
-    // A left half in the terminal's last column has no room: a blank stands for it.
     const Glyph& g = pair ? *pairs[c] : kind == Lead ? singles[' '] : singles[ch];
     if (g.width == GlyphWidth::Ambiguous && !sure) {
       p = emitAmbiguous(p, row, c, g, pair, e);
-      uncertain = !pair && c == e;
     } else {
       memcpy(p, g.utf8, 4);
       p += g.length;
-      // A one-column glyph for a two-cell character is followed by a blank.
       if (pair && g.width == GlyphWidth::Ambiguous && blankAfterAmbiguous) *p++ = ' ';
     }
     c += pair ? 2 : 1;
   }
   attr_ = attr;
   cursorAfterPrint(c);
-  if (uncertain) curRow_ = curCol_ = -1;
   return p;
 }
 
 // Where the terminal did not say how wide it draws ambiguous glyphs, any of them may take a column
 // more than its cells: none goes into the last column (a narrow stand-in does), and what follows
 // one in the row starts with a cursor move, so that a wider glyph never pushes the row into a
-// wrap or a scroll.
-char* TerminalDisplay::emitAmbiguous(char* p, int row, int c, const Glyph& g, bool pair, int e) {
-  const bool last = !pair && c >= visibleCols_ - 1;
-  const Glyph& drawn = last ? glyphs_.narrowSingle[uint8_t(shown_[size_t(row) * cols_ + c])] : g;
+// wrap or a scroll. `last` is the row's last column drawn.
+char* TerminalDisplay::emitAmbiguous(char* p, int row, int c, const Glyph& g, bool pair, int last) {
+  const bool atEnd = !pair && c >= visibleCols_ - 1;
+  const Glyph& drawn = atEnd ? glyphs_.narrowSingle[uint8_t(shown_[size_t(row) * cols_ + c])] : g;
   memcpy(p, drawn.utf8, 4);
   p += drawn.length;
-  if (c + 1 > e) return p;
+  if (c + 1 > last) {
+    curRow_ = curCol_ = -1;  // wherever the glyph left the cursor
+    return p;
+  }
   p = putCsiPair(p, row + 1, c + 2, 'H');
   if (pair) *p++ = ' ';  // the second cell of the character
   return p;
@@ -336,13 +520,14 @@ void TerminalDisplay::scrollWindow(const Machine& m, const ScrollWindow& w) {
       if (cut[size_t(r - w.top)] & 1) markPending(r, w.left - 1, w.left);
       if (cut[size_t(r - w.top)] & 2) markPending(r, w.right, w.right + 1);
     }
+    if (!fullWidth) keepPairsWhole(w);
+    showVramDifferences(m, w);
   } else {
-    // No native scroll for this window: its moved rows are shown from the VRAM.
+    // No native scroll for this window: its moved rows are shown from the VRAM, as they hold it.
     for (int r = w.top; r <= w.bottom; ++r)
       if (r != opened) showRow(m, r, w.left, w.right);
     openRow(w, false);
   }
-  showVramDifferences(m, w);
 }
 
 // The window's cells move in the picture as the terminal moved them.
@@ -353,8 +538,9 @@ void TerminalDisplay::moveShownWindow(const ScrollWindow& w) {
     const size_t from = w.up ? cols_ : 0, to = w.up ? 0 : cols_;
     Cell* cells = shown_.data() + top;
     std::memmove(cells + to, cells + from, moved * sizeof(Cell));
-    for (uint8_t* v : {kinds_.data() + top, states_.data() + top})
-      std::memmove(v + to, v + from, moved);
+    std::memmove(kinds_.data() + top + to, kinds_.data() + top + from, moved);
+    uint8_t* unknown = unknownRows_.data() + w.top;
+    std::memmove(unknown + (w.up ? 0 : 1), unknown + (w.up ? 1 : 0), size_t(w.bottom - w.top));
     return;
   }
   const int step = w.up ? 1 : -1;
@@ -363,8 +549,10 @@ void TerminalDisplay::moveShownWindow(const ScrollWindow& w) {
     const size_t dst = size_t(r) * cols_ + w.left, src = size_t(r + step) * cols_ + w.left;
     std::copy_n(shown_.begin() + src, width, shown_.begin() + dst);
     std::copy_n(kinds_.begin() + src, width, kinds_.begin() + dst);
-    std::copy_n(states_.begin() + src, width, states_.begin() + dst);
   }
+  // A row of the window the terminal may show anything in leaves the whole window so.
+  const auto first = unknownRows_.begin() + w.top, last = unknownRows_.begin() + w.bottom + 1;
+  if (std::find(first, last, 1) != last) std::fill(first, last, 1);
 }
 
 // The row the scroll opened is blank in fillAttr in the picture (background-colour erase is not
@@ -384,6 +572,10 @@ void TerminalDisplay::openRow(const ScrollWindow& w, bool terminalCleared) {
 // character cut by the window's edge) are shown from the VRAM, as the BIOS scroll would.
 void TerminalDisplay::showVramDifferences(const Machine& m, const ScrollWindow& w) {
   const int width = w.right - w.left + 1;
+  const size_t first = size_t(w.top) * cols_, block = size_t(w.bottom - w.top + 1) * cols_;
+  if (width == cols_ &&
+      std::memcmp(shown_.data() + first, m.vram.data() + first, block * sizeof(Cell)) == 0)
+    return;  // the usual case, the rows as one block
   for (int r = w.top; r <= w.bottom; ++r) {
     const size_t base = size_t(r) * cols_;
     const Cell* shown = shown_.data() + base;
@@ -405,6 +597,19 @@ void TerminalDisplay::scrollNatively(const ScrollWindow& w) {
   } else {
     moveTo(w.up ? w.bottom : w.top, w.left);
     out_.append(w.up ? kIndex : kReverseIndex, 2);
+  }
+}
+
+// A scroll inside margins cuts the characters across them: their halves outside the window stand
+// alone now, as far as the terminal's pairing goes (both are sent again).
+void TerminalDisplay::keepPairsWhole(const ScrollWindow& w) {
+  for (int r = w.top; r <= w.bottom; ++r) {
+    uint8_t* kinds = &kinds_[size_t(r) * cols_];
+    for (const int c : {w.left, w.right + 1}) {
+      if (c <= 0 || c >= cols_) continue;
+      if (kinds[c - 1] == Lead && kinds[c] != Trail) kinds[c - 1] = Single;
+      if (kinds[c] == Trail && kinds[c - 1] != Lead) kinds[c] = Single;
+    }
   }
 }
 
@@ -458,7 +663,7 @@ void TerminalDisplay::endStep(const Machine&) {
 
 void TerminalDisplay::forgetPicture(const Machine&) {
   sendPending();
-  std::fill(states_.begin(), states_.end(), Unknown);
+  std::fill(unknownRows_.begin(), unknownRows_.end(), 1);
 }
 
 void TerminalDisplay::repaintAll(const Machine& m) {
@@ -478,7 +683,9 @@ void TerminalDisplay::repaintAll(const Machine& m) {
   cursorStyle_ = -1;
   updateColours(m);
   shown_ = m.vram;
+  std::fill(unknownRows_.begin(), unknownRows_.end(), 0);
   std::fill(pending_.begin(), pending_.end(), Span{});
+  pendingRows_.clear();
   for (int r = 0; r < rows_; ++r) renderRange(r, 0, cols_ - 1);
   clearOutsideVram();
 }
@@ -513,25 +720,17 @@ void TerminalDisplay::moveTo(int row, int col) {
   curCol_ = col;
 }
 
+// The SGR of the halves that change, from the sequences made for each attribute.
 char* TerminalDisplay::setAttr(char* p, uint8_t attr) {
   attr_ = attr;
   const uint32_t fg = colourSpec_[attr & 15], bg = colourSpec_[attr >> 4];
-  if (fg == fg_ && bg == bg_) return p;
-  *p++ = '\x1b';
-  *p++ = '[';
-  if (fg != fg_) {
-    memcpy(p, fgSgr_[attr & 15].text, sizeof(Sgr::text));
-    p += fgSgr_[attr & 15].length;
-  }
-  if (fg != fg_ && bg != bg_) *p++ = ';';
-  if (bg != bg_) {
-    memcpy(p, bgSgr_[attr >> 4].text, sizeof(Sgr::text));
-    p += bgSgr_[attr >> 4].length;
-  }
-  *p++ = 'm';
+  const int halves = (fg != fg_ ? 1 : 0) | (bg != bg_ ? 2 : 0);
+  if (halves == 0) return p;
   fg_ = fg;
   bg_ = bg;
-  return p;
+  const Sgr& sgr = sgr_[attr][halves - 1];
+  memcpy(p, sgr.text, sizeof sgr.text);
+  return p + sgr.length;
 }
 
 // DECSTBM (and DECSLRM) home the cursor; both stay set until a different one is needed.

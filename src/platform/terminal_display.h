@@ -95,18 +95,11 @@ class TerminalDisplay final : public Display {
 
  private:
   enum Kind : uint8_t { Single, Lead, Trail };
-  // How far the picture of a cell can be trusted.
-  enum State : uint8_t {
-    Shown,    // the terminal shows it
-    Unknown,  // the terminal may show anything there: the next redraw sends it
-    Pending,  // to be sent with the step (a redrawn cell that differs, the blank of a row a
-              // scroll opened); what the step sends later supersedes what it marked before
-  };
   struct Span {
     int lo = 1 << 30, hi = -1;
   };
   struct Sgr {
-    char text[24];
+    char text[48];
     uint8_t length;
   };
 
@@ -114,14 +107,17 @@ class TerminalDisplay final : public Display {
   void showRow(const Machine& m, int row, int c0, int c1);
   void markPending(int row, int lo, int hi);
   void renderRange(int row, int c0, int c1);
+  char* drawRow(char* p, int row, int s, int e, int lastDrawn);
+  void renderWithinMargins(int row, int c0, int c1);
   char* emitRow(char* p, int row, int s, int e, const uint8_t* kinds);
-  char* emitAmbiguous(char* p, int row, int c, const Glyph& g, bool pair, int e);
+  char* emitAmbiguous(char* p, int row, int c, const Glyph& g, bool pair, int last);
   void repaintAll(const Machine& m);
   void clearOutsideVram();
   bool windowVisible(const ScrollWindow& w) const;
   void moveShownWindow(const ScrollWindow& w);
   void openRow(const ScrollWindow& w, bool terminalCleared);
   void sendPending();
+  void keepPairsWhole(const ScrollWindow& w);
   void reconcileWindow(const ScrollWindow& w);
   void showVramDifferences(const Machine& m, const ScrollWindow& w);
   void scrollNatively(const ScrollWindow& w);
@@ -145,14 +141,19 @@ class TerminalDisplay final : public Display {
   int termRows_, termCols_;
   std::vector<Cell> shown_;
   std::vector<uint8_t> kinds_;
-  std::vector<uint8_t> states_;
-  std::vector<Span> pending_;  // each row's first and last Pending cell
+  // Rows the terminal may show anything in (before the first paint, after the picture was
+  // forgotten): a redraw sends every cell it names there.
+  std::vector<uint8_t> unknownRows_;
+  // Each row's cells to be sent with the step, first to last: a redrawn cell that differs, the
+  // blank of a row a scroll opened; what the step marks later supersedes what it marked before.
+  std::vector<Span> pending_;
+  std::vector<int> pendingRows_;  // the rows that have some
   std::vector<uint8_t> cutEdges_;
   std::vector<uint8_t> scratch_;
   std::vector<const Glyph*> pairGlyphs_;
   OutputBuffer out_;
-  uint32_t colourSpec_[16] = {};  // per VGA colour: terminal colour index | flag, or 24-bit RGB
-  Sgr fgSgr_[16] = {}, bgSgr_[16] = {};
+  uint32_t colourSpec_[16] = {};   // per VGA colour: terminal colour index | flag, or 24-bit RGB
+  Sgr sgr_[256][3] = {};           // per attribute: the foreground, the background, both
   int curRow_ = -1, curCol_ = -1;  // -1: not known (after a last-column write or a margin set)
   uint32_t fg_ = ~0u, bg_ = ~0u;
   int attr_ = -1;  // the attribute byte last set, -1 when not known

@@ -163,8 +163,11 @@ void clearScreen() {
   setCursor(0, 0);
 }
 
+// Formatted by hand: every test line of a timed part takes one.
 void formatLineNumber(char* buffer, int n) {
-  snprintf(buffer, 6, "%05d", std::clamp(n, 0, 99999));
+  n = std::clamp(n, 0, 99999);
+  for (int i = 4; i >= 0; --i, n /= 10) buffer[i] = char('0' + n % 10);
+  buffer[5] = '\0';
   for (int i = 0; i < 4 && buffer[i] == '0'; ++i) buffer[i] = ' ';
 }
 

@@ -379,7 +379,7 @@ void PrintTo(const RandomCase& c, std::ostream* os) {
 
 std::string caseName(const ::testing::TestParamInfo<RandomCase>& p) {
   return std::to_string(p.param.columns) + "x" + std::to_string(p.param.rows) +
-         (p.param.margins ? "_margins" : "");
+         (p.param.margins ? "_margins" : "") + "_seed" + std::to_string(p.param.seed);
 }
 
 class RandomServices : public ::testing::TestWithParam<RandomCase> {};
@@ -482,7 +482,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RandomCase{24, 80, false, 1, 2000}, RandomCase{25, 80, true, 2, 2000},
                       RandomCase{26, 81, true, 8, 2000}, RandomCase{30, 100, false, 3, 1000},
                       RandomCase{43, 132, true, 4, 1000}, RandomCase{60, 200, false, 5, 150},
-                      RandomCase{255, 255, true, 6, 40}, RandomCase{255, 255, false, 7, 40}),
+                      RandomCase{255, 255, true, 6, 40}, RandomCase{255, 255, false, 7, 40},
+                      RandomCase{24, 80, true, 100, 3000}, RandomCase{25, 80, false, 101, 3000},
+                      RandomCase{26, 81, true, 102, 3000}, RandomCase{30, 100, true, 103, 3000}),
     caseName);
 
 // Every mode the renderer sets is put back by the restore sequence.
