@@ -1,31 +1,94 @@
 // A lean byte stream of the benchmark's screens, written to the terminal it runs in, to set the
-// program's figures beside: the same updates (a Paging screen, one scroll step) in the fewest
-// bytes this encoder knows (one CUP a row, SGR only for the half that changed, the glyphs), one
-// write an update, timed between two answers to the status request like the program's stamps.
-// Usage, in an 80 x 25 terminal: kombalt_lean_stream [DATA_FILE]
+// program's figures beside: every timed part of both methods, its screens made by the engine
+// itself (a whole unattended run on the memory display) and sent step by step with the fewest
+// bytes the row rule allows (tests/support/least_stream: a row the terminal shows costs nothing,
+// a changed row goes from its first to its last changed cell, scroll regions where the program
+// scrolls), one write a step, timed between two answers to the status request as the program's
+// stamps are. Each part starts from its own start screen, painted outside the timing, as every
+// counted repetition of kombalt --repeat 2 or more does.
+// Usage, in an 80 x 25 terminal: kombalt_lean_stream [DATA_FILE] [REPEAT]
+// Prints one JSON line a part and method: its name, steps, bytes and samples in µs.
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "bench/corpus.h"
+#include "bench/driver.h"
+#include "bench/part_table.h"
+#include "bench/run_settings.h"
 #include "platform/clock.h"
-#include "platform/glyphs.h"
-#include "screen/vram_ops.h"
+#include "platform/machine.h"
+#include "platform/memory_display.h"
+#include "screen/screen_context.h"
+#include "support/least_stream.h"
+#include "ui/menu.h"
 
 namespace {
 
 using namespace kombalt;
-constexpr int kCols = 80, kRows = 25, kLastRow = 24, kBottom = 23;
 
-struct Cells {
-  uint16_t c[kRows][kCols];
+// The screens of one timed run: the start screen's bytes, then one string a step.
+struct Recorded {
+  std::string name, start;
+  std::vector<std::string> steps;
 };
+
+// Ticks that leap at every reading, so that the menu's pauses end at once.
+class LeapingClock final : public platform::Clock {
+ public:
+  uint32_t ticksSinceMidnight() override { return ticks_ += 100; }
+  uint64_t monotonicMicros() override { return platform::steadyMicros(); }
+  platform::DateTime now() override { return platform::SystemClock().now(); }
+
+ private:
+  uint32_t ticks_ = 0;
+};
+
+std::vector<Recorded> record() {
+  platform::Machine m;
+  platform::powerOn(m, platform::MachineConfig{});
+  platform::MemoryDisplay memory(m);
+  testing::LeastStream least(m, memory.shown, false);
+  LeapingClock clock;
+  platform::ObservableExit exit;
+  m.displays = {&memory, &least};
+  m.clock = &clock;
+  m.processExit = &exit;
+  // Two repetitions after the warm-up, as with --repeat 2: the second starts from the part's
+  // start screen drawn again, as every counted repetition of a repeated run does.
+  constexpr int kStamps = 6;  // a part and method: the warm-up's two, each repetition's two
+  std::vector<std::string> starts;
+  m.waitUntilShown = [&] {
+    least.stamp();
+    if (least.stamps.size() % kStamps == kStamps - 1) starts.push_back(least.screenBytes(m));
+  };
+  platform::setCurrentMachine(&m);
+  screenContext = ScreenContext{};
+  screenInit();
+  RunSettings settings;
+  settings.batch = true;
+  settings.repeat = 2;
+  runBenchmark(80, 24, settings);
+  platform::setCurrentMachine(nullptr);
+  std::vector<Recorded> runs;
+  size_t k = 0;
+  for (const PartInfo& p : partTable())
+    for (const char* method : {"direct", "bios"}) {
+      const size_t last = kStamps * k + kStamps - 1;
+      if (last >= least.stamps.size()) break;
+      Recorded r{std::string(p.jsonName) + " " + method, starts[k], {}};
+      for (size_t i = least.stamps[last - 1]; i < least.stamps[last]; ++i)
+        if (!least.steps[i].empty()) r.steps.push_back(least.steps[i]);
+      runs.push_back(r);
+      ++k;
+    }
+  return runs;
+}
 
 int gTty = -1;
 
@@ -50,108 +113,32 @@ void barrier() {
   }
 }
 
-void sgr(std::string& out, int& fg, int& bg, uint8_t attr) {
-  static const int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  const int f = attr & 15, b = attr >> 4;
-  if (f == fg && b == bg) return;
-  out += "\x1b[";
-  if (f != fg) out += std::to_string((f < 8 ? 30 : 90) + kAnsi[f & 7]);
-  if (f != fg && b != bg) out += ';';
-  if (b != bg) out += std::to_string((b < 8 ? 40 : 100) + kAnsi[b & 7]);
-  out += 'm';
-  fg = f, bg = b;
-}
-
-void encodeRow(std::string& out, const Cells& s, int row, int& fg, int& bg) {
-  out += "\x1b[" + std::to_string(row + 1) + "H";
-  for (int c = 0; c < kCols;) {
-    const uint8_t ch = uint8_t(s.c[row][c]), attr = uint8_t(s.c[row][c] >> 8);
-    sgr(out, fg, bg, attr);
-    const platform::Glyph* pair =
-        c + 1 < kCols ? platform::cp932PairGlyph(ch, uint8_t(s.c[row][c + 1])) : nullptr;
-    if (pair) {
-      out += pair->text();
-      if (pair->width == platform::GlyphWidth::Ambiguous) out += ' ';
-      c += 2;
-    } else {
-      out += platform::singleByteGlyph(ch).text();
-      ++c;
-    }
-  }
-}
-
-void putLine(Cells& s, int row, int label, const char* text) {
-  char lb[8];
-  formatLineNumber(lb, label);
-  for (int c = 0; c < kCols; ++c) s.c[row][c] = 0x1020;
-  int c = 0;
-  for (const char* p = lb; *p && c < kCols; ++p) s.c[row][c++] = uint16_t(0x1A00 | uint8_t(*p));
-  s.c[row][c++] = 0x1A05;
-  for (const char* p = text; *p && c < kCols; ++p) s.c[row][c++] = uint16_t(0x1F00 | uint8_t(*p));
-  if (c < kCols) s.c[row][c] = 0x1E1B;
-}
-
-struct Part {
-  const char* name;
-  std::vector<std::string> updates;
-};
-
-Part pagingDirect(const TestCorpus& t) {
-  Part p{"Paging, a screen an update", {}};
-  Cells s{};
-  int label = 1;
-  int fg = -1, bg = -1;
-  for (int pass = 0; pass < 60; ++pass)
-    for (int k = 0; k < 255 / kLastRow; ++k) {
-      std::string out;
-      for (int r = 1; r < kLastRow; ++r) putLine(s, r, label++, t.fullLine[k * kLastRow + r - 1]);
-      for (int r = 1; r < kLastRow; ++r) encodeRow(out, s, r, fg, bg);
-      p.updates.push_back(out);
-    }
-  return p;
-}
-
-// The BIOS scroll step: the region scrolls, the opened row is painted, the new row is written.
-Part scrollBios(const TestCorpus& t) {
-  Part p{"full scroll, BIOS step", {}};
-  Cells s{};
-  int fg = -1, bg = -1;
-  for (int i = kLastRow; i <= 256; ++i) {
-    std::string out = i == kLastRow ? "\x1b[2;24r" : "";
-    out += "\x1b[S";
-    putLine(s, kBottom, i, t.fullLine[i - 1]);
-    encodeRow(out, s, kBottom, fg, bg);
-    p.updates.push_back(out);
-  }
-  for (int i = 256; i >= kLastRow + 1; --i) {
-    std::string out = "\x1b[T";
-    putLine(s, 1, i - kLastRow, t.fullLine[i - kLastRow - 1]);
-    encodeRow(out, s, 1, fg, bg);
-    p.updates.push_back(out);
-  }
-  return p;
-}
-
-void time(const Part& p) {
+void time(const Recorded& r, int repeat) {
   size_t bytes = 0;
-  for (const std::string& u : p.updates) bytes += u.size();
-  barrier();
-  const uint64_t start = platform::steadyMicros();
-  for (const std::string& u : p.updates) writeAll(u);
-  barrier();
-  const uint64_t micros = platform::steadyMicros() - start;
-  fprintf(stderr, "%-28s %5zu updates  %6zu bytes an update  %8.1f ms  %8.0f updates/s\n", p.name,
-          p.updates.size(), bytes / p.updates.size(), micros / 1000.0,
-          p.updates.size() * 1e6 / double(micros));
+  for (const std::string& s : r.steps) bytes += s.size();
+  std::string samples;
+  for (int k = 0; k < repeat; ++k) {
+    writeAll(r.start);
+    barrier();
+    const uint64_t start = platform::steadyMicros();
+    for (const std::string& s : r.steps) writeAll(s);
+    barrier();
+    samples += (k ? "," : "") + std::to_string(platform::steadyMicros() - start);
+  }
+  fprintf(stderr, "{\"part\":\"%s\",\"steps\":%zu,\"bytes\":%zu,\"samples_us\":[%s]}\n",
+          r.name.c_str(), r.steps.size(), bytes, samples.c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  TestCorpus corpus{};
-  if (buildCorpus(corpus, kCols, argc > 1 ? argv[1] : "KOMBALT.$$$").status !=
-      CorpusStatus::Ready) {
-    fprintf(stderr, "kombalt_lean_stream: cannot read the test text\n");
+  dataFilePath = argc > 1 ? argv[1] : "KOMBALT.$$$";
+  const int repeat = argc > 2 ? std::max(1, atoi(argv[2])) : 1;
+  setAbortHandler([](int16_t) { exit(1); });
+  const std::vector<Recorded> runs = record();
+  if (runs.size() != 2 * kPartCount) {
+    fprintf(stderr, "kombalt_lean_stream: the run did not finish (is %s there?)\n",
+            dataFilePath.c_str());
     return 1;
   }
   gTty = open("/dev/tty", O_RDWR);
@@ -160,12 +147,9 @@ int main(int argc, char** argv) {
   raw = saved;
   cfmakeraw(&raw);
   tcsetattr(gTty, TCSANOW, &raw);
-  writeAll("\x1b[?7l\x1b[2J");
-  const Part parts[] = {pagingDirect(corpus), scrollBios(corpus)};
-  std::vector<std::string> lines;
-  for (const Part& p : parts) time(p);
-  writeAll("\x1b[0m\x1b[r\x1b[?7h\x1b[2J\x1b[H");
+  writeAll("\x1b[0m\x1b[2J\x1b[?25l");
+  for (const Recorded& r : runs) time(r, repeat);
+  writeAll("\x1b[0m\x1b[r\x1b[2J\x1b[H\x1b[?25h");
   tcsetattr(gTty, TCSANOW, &saved);
-  releaseCorpus(corpus);
   return 0;
 }

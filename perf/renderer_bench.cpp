@@ -1,17 +1,18 @@
-// The terminal renderer into a null sink: bytes and time per service call for the three steps
-// the benchmark repeats most, beside the least bytes that could show the same change (the UTF-8
-// of the glyphs, one CUP per row, the SGR changes).
+// The terminal renderer into a null sink: bytes, writes and time per step for the three steps the
+// benchmark repeats most, each iteration a new screen as in a run, beside the least stream of the
+// same screens by the same row rule (tests/support/least_stream).
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 
-#include "platform/glyphs.h"
 #include "platform/machine.h"
+#include "platform/memory_display.h"
 #include "platform/terminal_display.h"
 #include "screen/bios_text.h"
 #include "screen/screen_context.h"
 #include "screen/vram_ops.h"
+#include "support/least_stream.h"
 
 namespace {
 
@@ -35,101 +36,92 @@ const char* const kLines[] = {
     "for (i = 0; i < 256; i++) /* \x8d\x73\x82\xf0\x90\x94\x82\xa6\x82\xe9 */",
     "\x81\x75\x95\xb6\x8e\x9a\x8f\x6f\x97\xcd\x81\x76\x82\xc6\x81\x75\x83\x58\x83\x4e\x83\x8d\x81"
     "\x5b\x83\x8b\x81\x76",
+    "static const char* kName = \"KOMBALT\";",
 };
 
+// A machine with the renderer into a counting sink; `withLeast` adds the least stream beside it
+// (with the memory display it reads), which costs more than the renderer and is not timed.
 struct Rig {
   platform::Machine m;
+  std::unique_ptr<platform::MemoryDisplay> memory;
   CountingSink sink;
   std::unique_ptr<platform::TerminalDisplay> display;
-  Rig() {
-    platform::MachineConfig c;
-    platform::powerOn(m, c);
+  std::unique_ptr<testing::LeastStream> least;
+  explicit Rig(bool withLeast) {
+    platform::powerOn(m, platform::MachineConfig{});
     display = std::make_unique<platform::TerminalDisplay>(m, sink, platform::TerminalCaps{});
-    m.displays.push_back(display.get());
+    m.displays = {display.get()};
+    if (withLeast) {
+      memory = std::make_unique<platform::MemoryDisplay>(m);
+      least = std::make_unique<testing::LeastStream>(m, memory->shown, false);
+      m.displays = {memory.get(), display.get(), least.get()};
+    }
     platform::setCurrentMachine(&m);
     screenInit();
     display->begin(m);
     setCursorShape(0);
     clearScreen();
-    paintRows(0, 0x70);
-    paintRows(1, 0x10);
+    for (int16_t r = 1; r <= 23; ++r) paintAttrRow(r, 0, 80, 0x10);
+    paintAttrRow(0, 0, 80, 0x70);
     for (int r = 1; r <= 23; ++r) putLine(int16_t(r), r);
     vramRefreshAll();
+    display->flush();
+    if (least) least->stamp();
     sink.bytes = sink.writes = 0;
   }
-  void paintRows(int row, uint8_t attr) {
-    for (int r = row; r <= (row == 0 ? 0 : 23); ++r) paintAttrRow(int16_t(r), 0, 80, attr);
-  }
+  ~Rig() { platform::setCurrentMachine(nullptr); }
   void putLine(int16_t row, int n) {
     char label[6];
     formatLineNumber(label, n);
-    vramPutNumberedLine(row, 0, label, kLines[n % 4], 0x1A, 0x1F, 0x1E);
+    vramPutNumberedLine(row, 0, label, kLines[n % 5], 0x1A, 0x1F, 0x1E);
   }
 };
 
-// The least bytes that show rows top..bottom as they stand: glyphs, one CUP a row, SGR changes.
-size_t leastBytes(const platform::Machine& m, int top, int bottom) {
-  size_t bytes = 0;
-  int fg = -1, bg = -1;
-  for (int r = top; r <= bottom; ++r) {
-    bytes += 3 + std::to_string(r + 1).size();  // ESC [ row H
-    for (int c = 0; c < m.columns;) {
-      const auto cell = m.vram[size_t(r) * m.columns + c];
-      const uint8_t b = uint8_t(cell), a = uint8_t(cell >> 8);
-      const platform::Glyph* pair =
-          c + 1 < m.columns
-              ? platform::cp932PairGlyph(b, uint8_t(m.vram[size_t(r) * m.columns + c + 1]))
-              : nullptr;
-      const int f = a & 15, g = a >> 4;
-      // ESC [ params m: 3x/9x for the foreground, 4x/10x for the background, ';' between.
-      if (f != fg || g != bg)
-        bytes += 3 + (f != fg ? 2 : 0) + (g != bg ? (g >= 8 ? 3 : 2) : 0) + (f != fg && g != bg);
-      fg = f;
-      bg = g;
-      bytes += pair ? pair->length : platform::singleByteGlyph(b).length;
-      c += pair ? 2 : 1;
-    }
+// Times `step` (given the rig and the step's number), then counts 200 steps of it beside the
+// least stream: bytes and writes a step, and their ratio to the least.
+template <class Step>
+void measure(benchmark::State& state, Step step) {
+  {
+    Rig rig(false);
+    int n = 0;
+    for (auto _ : state) step(rig, n++);
   }
-  return bytes;
+  Rig rig(true);
+  constexpr int kCounted = 200;
+  for (int n = 0; n < kCounted; ++n) step(rig, n);
+  size_t least = 0;
+  for (const std::string& s : rig.least->steps) least += s.size();
+  state.counters["bytes"] = double(rig.sink.bytes) / kCounted;
+  state.counters["least"] = double(least) / kCounted;
+  state.counters["ratio"] = double(rig.sink.bytes) / double(least);
+  state.counters["writes"] = double(rig.sink.writes) / kCounted;
 }
 
-void report(benchmark::State& state, const Rig& rig, size_t least) {
-  const double perCall = double(rig.sink.bytes) / double(state.iterations());
-  state.counters["bytes"] = perCall;
-  state.counters["least"] = double(least);
-  state.counters["ratio"] = perCall / double(least);
-  state.counters["writes"] = double(rig.sink.writes) / double(state.iterations());
-}
-
+// A new Paging screen redrawn whole: 23 lines, each on the row before the one it stood on.
 void BM_PagingRedraw(benchmark::State& state) {
-  Rig rig;
-  for (auto _ : state) vramRefreshRows(1, 23);
-  report(state, rig, leastBytes(rig.m, 1, 23));
+  measure(state, [](Rig& rig, int n) {
+    for (int16_t r = 1; r <= 23; ++r) rig.putLine(r, 24 + n + r);
+    vramRefreshRows(1, 23);
+    endStep();
+  });
 }
 
 void BM_BiosScrollStep(benchmark::State& state) {
-  Rig rig;
-  int n = 24;
-  size_t least = 0;
-  for (auto _ : state) {
-    biosScrollUp(1, 0, 23, 80, 0x10);
-    rig.putLine(23, n++);
+  measure(state, [](Rig& rig, int n) {
+    biosScrollUp(1, 0, 23, 80, 0x1F);
+    rig.putLine(23, 24 + n);
     vramRefreshRow(23);
-  }
-  // The scroll itself (SU), the opened row blanked in its colour, then the new row.
-  least = 3 + 4 + 80 + leastBytes(rig.m, 23, 23);
-  report(state, rig, least);
+    endStep();
+  });
 }
 
 void BM_DirectScrollStep(benchmark::State& state) {
-  Rig rig;
-  int n = 24;
-  for (auto _ : state) {
-    vramScrollUp(1, 0, 23, 80, 0x10);
-    rig.putLine(23, n++);
+  measure(state, [](Rig& rig, int n) {
+    vramScrollUp(1, 0, 23, 80, 0x1F);
+    rig.putLine(23, 24 + n);
     vramRefreshRows(1, 23);
-  }
-  report(state, rig, leastBytes(rig.m, 1, 23));
+    endStep();
+  });
 }
 
 BENCHMARK(BM_PagingRedraw);

@@ -1,13 +1,16 @@
 // The program's own ceiling: a whole run (both methods, every phase) with the pauses of the menu
 // animation skipped, on the memory display and on the terminal renderer writing into a null
 // sink. What a terminal reaches can only be lower; the rates here are what the program itself
-// costs. Usage: kombalt_whole_run [DATA_FILE]
+// costs, and each timed part's median says how much of a terminal's time for it is the
+// program's own. Usage: kombalt_whole_run [DATA_FILE]
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "bench/driver.h"
+#include "bench/part_table.h"
 #include "bench/run_settings.h"
+#include "bench/timed_part.h"
 #include "platform/clock.h"
 #include "platform/machine.h"
 #include "platform/memory_display.h"
@@ -57,6 +60,14 @@ class NullSink final : public platform::OutputSink {
   void write(std::string_view b) override { bytes += b.size(); }
 };
 
+// Each timed part's median into this display, in µs, beside which a terminal's own median shows
+// the program's headroom.
+void reportParts(const RunFigures& f) {
+  for (const PartInfo& p : partTable())
+    printf("%-22s %-20s DIRECT %8.1f µs  BIOS %8.1f µs\n", "", p.title,
+           double(partMedian(f.run, p.part, Direct)), double(partMedian(f.run, p.part, Bios)));
+}
+
 void report(const char* display, const RunFigures& f, size_t bytes) {
   printf("%-22s chars/s  DIRECT %10llu  BIOS %10llu\n", display,
          (unsigned long long)f.result.charRate[Direct],
@@ -68,6 +79,7 @@ void report(const char* display, const RunFigures& f, size_t bytes) {
          f.run.charCount[Bios], f.run.lineCount[Direct], f.run.lineCount[Bios]);
   if (bytes) printf(", %zu bytes to the terminal", bytes);
   printf("\n");
+  reportParts(f);
 }
 
 void run(bool renderer) {
@@ -87,6 +99,8 @@ void run(bool renderer) {
   screenContext = ScreenContext{};
   screenInit();
   if (renderer) terminal.begin(m);
+  // A stamp writes what was drawn before it, as on a terminal.
+  if (renderer) m.waitUntilShown = [&terminal] { terminal.flush(); };
   const RunOutcome o = runBenchmark(80, 24, RunSettings{});
   report(renderer ? "renderer, null sink" : "memory display", o.figures, sink.bytes);
   platform::setCurrentMachine(nullptr);

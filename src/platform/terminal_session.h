@@ -1,6 +1,7 @@
 // The controlling terminal for the whole run: /dev/tty in raw mode, its size, the start-up probes
 // (left/right margins, ambiguous width), keyboard input through the key decoder, output in one
-// write per call, the measurement barrier, and the terminal put back on every way out.
+// write a step (the renderer's output written before every wait and stamp), the measurement
+// barrier, and the terminal put back on every way out.
 #pragma once
 
 #include <cstdint>

@@ -44,6 +44,26 @@ void LeastStream::stamp() {
   shown_ = screen_;
   std::fill(known_.begin(), known_.end(), 1);
   stamps.push_back(steps.size());
+  fg_ = bg_ = ~0u;
+  curRow_ = curCol_ = top_ = bottom_ = -1;
+  left_ = 0, right_ = margins_ ? -1 : cols_ - 1;
+}
+
+std::string LeastStream::screenBytes(const platform::Machine& m) {
+  std::vector<uint8_t> kinds(static_cast<size_t>(cols_));
+  const std::string before = step_;
+  step_.clear();
+  fg_ = bg_ = ~0u;
+  curRow_ = curCol_ = -1;
+  for (int r = 0; r < rows_; ++r) {
+    decode(screen_.data() + size_t(r) * cols_, kinds.data());
+    sendSpan(m, r, 0, cols_ - 1, kinds.data());
+  }
+  std::string bytes = step_;
+  step_ = before;
+  fg_ = bg_ = ~0u;
+  curRow_ = curCol_ = -1;
+  return bytes;
 }
 
 size_t LeastStream::bytesBetween(size_t a, size_t b) const {
@@ -121,12 +141,14 @@ void LeastStream::sendSpan(const platform::Machine& m, int row, int lo, int hi,
   for (int c = lo; c <= hi;) {
     sgr(m, uint8_t(cells[c] >> 8));
     if (kinds[c] == Lead && c < hi) {
-      const platform::Glyph& g = *platform::cp932PairGlyph(uint8_t(cells[c]), uint8_t(cells[c + 1]));
+      const platform::Glyph& g =
+          *platform::cp932PairGlyph(uint8_t(cells[c]), uint8_t(cells[c + 1]));
       step_.append(g.utf8, g.length);
       if (g.width == platform::GlyphWidth::Ambiguous) step_ += ' ';
       c += 2;
     } else {
-      const platform::Glyph& g = platform::singleByteGlyph(kinds[c] == Lead ? ' ' : uint8_t(cells[c]));
+      const platform::Glyph& g =
+          platform::singleByteGlyph(kinds[c] == Lead ? ' ' : uint8_t(cells[c]));
       step_.append(g.utf8, g.length);
       ++c;
     }

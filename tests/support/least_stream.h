@@ -22,8 +22,11 @@ class LeastStream final : public platform::Display {
   // The bytes of every step so far, and the step count at every stamp.
   std::vector<std::string> steps;
   std::vector<size_t> stamps;
-  // The screen shows `shown` now: the next steps are counted against it.
+  // A stamp: the screen is taken as it shows now, and what the next step sends starts afresh
+  // (colours, cursor, scroll region and margins set again where they are needed).
   void stamp();
+  // The bytes that paint the whole screen as it shows now, row after row.
+  std::string screenBytes(const platform::Machine& m);
   // The bytes of the steps between two stamps.
   size_t bytesBetween(size_t firstStamp, size_t secondStamp) const;
 
