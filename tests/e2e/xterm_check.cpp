@@ -106,6 +106,12 @@ int scenario(int, char**) {
   putLine(8, 70, "0123456789", 0x1E);
   putLine(9, 30, "across both panes", 0x1A);
   dump("right");
+  // The last column of the last row, with xterm's autowrap as it is: nothing may scroll.
+  putLine(23, 70, "last row 9", 0x1E);
+  putLine(23, 0, "bottom \x93\xfa\x96\x7b", 0x1F);
+  putLine(22, 78, "\x8c\xea", 0x1F);  // a wide glyph in the last two columns
+  putLine(23, 78, "\x05", 0x1A);
+  dump("last-column");
   biosScrollUp(1, 0, 22, 39, 0x1F);
   raise(SIGWINCH);  // a resize with no change of size: a whole repaint
   settle();
