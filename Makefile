@@ -9,7 +9,7 @@ FUZZ_SECONDS ?= 60
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-.PHONY: run build test perf fuzz format clean install uninstall package
+.PHONY: run build test perf fuzz format clean install uninstall package survey
 
 build:
 	@scripts/ensure-deps.sh run
@@ -35,6 +35,13 @@ uninstall:
 package: build
 	@scripts/ensure-deps.sh package
 	cd $(BUILD) && cpack -G DEB
+
+# Every terminal emulator installed here, in rounds (ROUNDS, REPEAT): needs a display.
+ROUNDS ?= 3
+REPEAT ?= 1
+survey: build
+	@scripts/ensure-deps.sh survey
+	scripts/kombalt-survey --program $(BUILD)/src/kombalt --rounds $(ROUNDS) --repeat $(REPEAT) $(ARGS)
 
 perf:
 	@scripts/ensure-deps.sh perf

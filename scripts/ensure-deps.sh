@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a make target needs, or says exactly how to.
-# Usage: ensure-deps.sh run|test|perf|fuzz|format|package
+# Usage: ensure-deps.sh run|test|perf|fuzz|format|package|survey
 set -eu
 
 build="cmake g++ make libc6-dev nlohmann-json3-dev"
 fuzz="clang libclang-rt-dev"
 case "${1:-run}" in
   run) packages="$build" ;;
-  test) packages="$build $fuzz pkg-config googletest libgtest-dev libvterm-dev tmux xterm xvfb groff-base" ;;
+  test) packages="$build $fuzz pkg-config googletest libgtest-dev libvterm-dev tmux xterm xvfb groff-base gnuplot-nox jq python3" ;;
+  survey) packages="$build gnuplot-nox jq" ;;
   perf) packages="$build libbenchmark-dev" ;;
   fuzz) packages="cmake make $fuzz" ;;
   format) packages="clang-format" ;;
   package) packages="$build dpkg-dev file" ;;
-  *) echo "usage: $0 run|test|perf|fuzz|format|package" >&2; exit 2 ;;
+  *) echo "usage: $0 run|test|perf|fuzz|format|package|survey" >&2; exit 2 ;;
 esac
 
 if ! command -v dpkg-query >/dev/null 2>&1; then

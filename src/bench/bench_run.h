@@ -21,12 +21,18 @@ struct PartCounts {
   uint32_t lines = 0, chars = 0;
 };
 
-// One timed part of one method: its counts, the duration of each counted repetition, and the
-// bytes they all sent to the terminal, in how many writes. Zero for a method that did not run.
+// What happened to the terminal during a timed repetition (or while its start screen was drawn):
+// bits, 0 for none. Such a repetition measured the repaint or the stop as well.
+enum Disturbance : uint8_t { Undisturbed = 0, Resized = 1, Stopped = 2 };
+
+// One timed part of one method: its counts, the duration of each counted repetition and what
+// disturbed it, and the bytes they all sent to the terminal, in how many writes. Zero for a
+// method that did not run.
 struct PartFigures {
   PartCounts counts;
   int samples;
   uint64_t micros[kMaxRepeat];
+  uint8_t disturbed[kMaxRepeat];
   uint64_t bytes, writes;
 };
 

@@ -12,4 +12,36 @@ uint64_t medianMicros(const uint64_t* micros, int n) {
   return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
 }
 
+uint8_t disturbanceSince(const Disturbances& before) {
+  const Disturbances now = terminalDisturbances();
+  return uint8_t((now.resized != before.resized ? Resized : 0) |
+                 (now.stopped != before.stopped ? Stopped : 0));
+}
+
+int keptSamples(const PartFigures& f, uint64_t* kept) {
+  int n = 0;
+  for (int i = 0; i < f.samples; ++i)
+    if (f.disturbed[i] == Undisturbed) kept[n++] = f.micros[i];
+  if (n > 0) return n;
+  std::copy(f.micros, f.micros + f.samples, kept);
+  return f.samples;
+}
+
+DisturbedCount disturbedCount(const PartFigures& f) {
+  DisturbedCount d{0, 0};
+  for (int i = 0; i < f.samples; ++i) {
+    d.count += f.disturbed[i] != Undisturbed;
+    d.reasons = uint8_t(d.reasons | f.disturbed[i]);
+  }
+  return d;
+}
+
+PartSpread partSpread(const PartFigures& f) {
+  uint64_t kept[kMaxRepeat];
+  const int n = keptSamples(f, kept);
+  if (n == 0) return {0, 0, 0};
+  return {medianMicros(kept, n), *std::min_element(kept, kept + n),
+          *std::max_element(kept, kept + n)};
+}
+
 }  // namespace kombalt

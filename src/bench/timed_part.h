@@ -1,7 +1,8 @@
 // The timing rule of every timed part: a stamp right before its first drawing operation and one
 // right after its last, each taken once the terminal has shown what came before. With repeats,
 // one warm-up run that is not counted, then each repetition from the part's start screen drawn
-// again outside the timing; the part's duration is the median.
+// again outside the timing; the part's duration is the median of the repetitions nothing
+// disturbed.
 #pragma once
 
 #include <algorithm>
@@ -16,6 +17,9 @@ namespace kombalt {
 // The median of n durations (the mean of the two middle ones for an even n); 0 for none.
 uint64_t medianMicros(const uint64_t* micros, int n);
 
+// What disturbed the terminal since `before` was read.
+uint8_t disturbanceSince(const Disturbances& before);
+
 // Runs `body` as one timed part, `repeat` times (1 to kMaxRepeat). `drawStart` draws the part's
 // start screen; the caller has drawn it before the first run. `body` counts what it draws into
 // the PartCounts it is given, inside the timed loop; the figures returned hold the counts of one
@@ -26,6 +30,8 @@ PartFigures timePart(int repeat, DrawStart drawStart, Body body) {
   repeat = std::clamp(repeat, 1, kMaxRepeat);
   const int first = repeat > 1 ? -1 : 0;  // -1: the warm-up
   for (int k = first; k < repeat; ++k) {
+    // A resize while the start screen is drawn is repainted inside the timing.
+    const Disturbances before = terminalDisturbances();
     if (k != first) drawStart();
     PartCounts counts;
     const uint64_t start = stampMicros();
@@ -34,6 +40,7 @@ PartFigures timePart(int repeat, DrawStart drawStart, Body body) {
     const uint64_t end = stampMicros();
     f.counts = counts;
     if (k < 0) continue;
+    f.disturbed[f.samples] = disturbanceSince(before);
     f.micros[f.samples++] = end - start;
     f.bytes += terminalBytesWritten() - bytes;
     f.writes += terminalWrites() - writes;
@@ -41,19 +48,24 @@ PartFigures timePart(int repeat, DrawStart drawStart, Body body) {
   return f;
 }
 
-inline uint64_t partMedian(const BenchRun& run, Part part, Method m) {
-  return medianMicros(run.parts[part][m].micros, run.parts[part][m].samples);
-}
+// The durations the part's figures stand on: the undisturbed ones, or all of them where every one
+// was disturbed. Returns how many it put into `kept`.
+int keptSamples(const PartFigures& f, uint64_t* kept);
+// How many of the part's repetitions were disturbed, and by what (the bits of all of them).
+struct DisturbedCount {
+  int count;
+  uint8_t reasons;
+};
+DisturbedCount disturbedCount(const PartFigures& f);
 
-// The median, least and most of a part's durations (all 0 for a method that did not run).
+// The median, least and most of a part's kept durations (all 0 for a method that did not run).
 struct PartSpread {
   uint64_t median, min, max;
 };
-inline PartSpread partSpread(const PartFigures& f) {
-  if (f.samples == 0) return {0, 0, 0};
-  const uint64_t* s = f.micros;
-  return {medianMicros(s, f.samples), *std::min_element(s, s + f.samples),
-          *std::max_element(s, s + f.samples)};
+PartSpread partSpread(const PartFigures& f);
+
+inline uint64_t partMedian(const BenchRun& run, Part part, Method m) {
+  return partSpread(run.parts[part][m]).median;
 }
 
 // A part's lines a second from its median (0 for a method that did not run).

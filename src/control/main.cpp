@@ -14,6 +14,7 @@
 #include "control/options.h"
 #include "control/program.h"
 #include "control/results_json.h"
+#include "control/run_summary.h"
 #include "platform/terminal_run.h"
 #include "screen/shift_jis.h"
 #include "version.h"
@@ -32,28 +33,6 @@ void noResults() {
             gOptions.json == "-" ? "no JSON" : gOptions.json.c_str());
 }
 
-// One line a timed part: the median and the spread (max - min over the median) of each method.
-void printSummary(const RunFigures& f) {
-  for (const PartInfo& p : partTable()) {
-    std::string line = std::string("kombalt: ") + p.title;
-    line.resize(30, ' ');
-    for (Method m : {Direct, Bios}) {
-      const PartFigures& part = f.run.parts[p.part][m];
-      if (part.samples == 0) continue;
-      const PartSpread s = partSpread(part);
-      char text[96];
-      snprintf(text, sizeof text, "  %s %9.1f ms (spread %4.1f %%)", methodName(m),
-               s.median / 1000.0,
-               s.median ? 100.0 * double(s.max - s.min) / double(s.median) : 0.0);
-      line += text;
-    }
-    fprintf(stderr, "%s\n", line.c_str());
-  }
-  if (!f.terminal.stampsAnswered)
-    fprintf(stderr,
-            "kombalt: the terminal never answered the status request: timed by write() alone\n");
-}
-
 int afterTheRun(const platform::TerminalRun& run, const RunOutcome& outcome) {
   // The entry's -1 is the mode gate's refusal; on a terminal too small for any mode, say why.
   if (run.status == -1 && !isLargeEnough(run.size.columns, run.size.rows)) {
@@ -66,9 +45,12 @@ int afterTheRun(const platform::TerminalRun& run, const RunOutcome& outcome) {
             "kombalt: --sync: this terminal has no synchronized output (mode 2026); "
             "the run went on without it\n");
   if (!outcome.finished) return run.status & 0xFF;
-  if (gOptions.batch) printSummary(outcome.figures);
+  if (gOptions.batch)
+    for (const std::string& line : runSummary(outcome.figures))
+      fprintf(stderr, "%s\n", line.c_str());
   if (!gOptions.hasJson) return run.status & 0xFF;
-  const JsonContext context{KOMBALT_VERSION, gOptions.sync, gOptions.repeat};
+  const JsonContext context{KOMBALT_VERSION, gOptions.sync, gOptions.repeat, gOptions.hasLabel,
+                            gOptions.label};
   std::string error;
   if (!appendJsonLine(gOptions.json, resultsJson(outcome.figures, context), error)) {
     fprintf(stderr, "kombalt: the results could not be written: %s\n", error.c_str());

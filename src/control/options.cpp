@@ -10,43 +10,45 @@ namespace kombalt {
 
 std::string usageText() {
   const std::string most = std::to_string(kMaxRepeat);
-  return
-    "Usage: kombalt [OPTION]... [/BIOS | /VRAM]\n"
-    "\n"
-    "Measures how fast this terminal puts up and scrolls screens of Japanese (Shift-JIS)\n"
-    "editor text, by two methods: DIRECT (write the text VRAM, then redraw the changed\n"
-    "cells) and BIOS (the terminal scrolls, one row is redrawn).\n"
-    "\n"
-    "The method argument (case-blind; the first argument that is no option counts):\n"
-    "  /BIOS            measure the BIOS method only\n"
-    "  /VRAM            measure the DIRECT method only\n"
-    "  (anything else)  measure both\n"
-    "\n"
-    "Options:\n"
-    "  --batch          run with no key needed: YES at the prompt, no pauses, no wait at\n"
-    "                   the results; a report only with --comment; a key still aborts\n"
-    "  --comment TEXT   the report's comment (UTF-8); with --batch the report is written\n"
-    "                   with it, otherwise the comment box starts with it\n"
-    "  --repeat N       run each timed part N times (1 to " +
-         most + ") after one warm-up run and\n"
-    "                   take the median\n"
-    "  --json FILE      append the run's figures to FILE as one JSON line (- for standard\n"
-    "                   output), once the terminal is restored\n"
-    "  --sync           wrap each screen update in synchronized output where the terminal\n"
-    "                   has it (mode 2026)\n"
-    "  -h, --help, /?   show this help\n"
-    "  --version        show the version and the test text it reads\n"
-    "  --               end of the options\n"
-    "\n"
-    "Keys: Left/Right and Enter answer the opening prompt, Escape declines it; any key\n"
-    "while the menu animates stops the run; F at the results writes a report.\n"
-    "\n"
-    "Files: KOMBALT.$$$ beside the executable (the test text, read);\n"
-    "       KOMBALT.RES in the current directory (the report, appended).\n"
-    "\n"
-    "Exit status: 0 a finished run or an abort; 255 an unsupported video mode or a\n"
-    "terminal smaller than 80x24; 1 no terminal, the test text missing, unreadable or\n"
-    "empty, the terminal gone, or the JSON file not written; 2 a command-line error.\n";
+  return "Usage: kombalt [OPTION]... [/BIOS | /VRAM]\n"
+         "\n"
+         "Measures how fast this terminal puts up and scrolls screens of Japanese (Shift-JIS)\n"
+         "editor text, by two methods: DIRECT (write the text VRAM, then redraw the changed\n"
+         "cells) and BIOS (the terminal scrolls, one row is redrawn).\n"
+         "\n"
+         "The method argument (case-blind; the first argument that is no option counts):\n"
+         "  /BIOS            measure the BIOS method only\n"
+         "  /VRAM            measure the DIRECT method only\n"
+         "  (anything else)  measure both\n"
+         "\n"
+         "Options:\n"
+         "  --batch          run with no key needed: YES at the prompt, no pauses, no wait at\n"
+         "                   the results; a report only with --comment; a key still aborts\n"
+         "  --comment TEXT   the report's comment (UTF-8); with --batch the report is written\n"
+         "                   with it, otherwise the comment box starts with it\n"
+         "  --repeat N       run each timed part N times (1 to " +
+         most +
+         ") after one warm-up run and\n"
+         "                   take the median\n"
+         "  --json FILE      append the run's figures to FILE as one JSON line (- for standard\n"
+         "                   output), once the terminal is restored\n"
+         "  --label TEXT     the run's name in the JSON line and on charts (UTF-8); without it,\n"
+         "                   the terminal's name and size\n"
+         "  --sync           wrap each screen update in synchronized output where the terminal\n"
+         "                   has it (mode 2026)\n"
+         "  -h, --help, /?   show this help\n"
+         "  --version        show the version and the test text it reads\n"
+         "  --               end of the options\n"
+         "\n"
+         "Keys: Left/Right and Enter answer the opening prompt, Escape declines it; any key\n"
+         "while the menu animates stops the run; F at the results writes a report.\n"
+         "\n"
+         "Files: KOMBALT.$$$ beside the executable (the test text, read);\n"
+         "       KOMBALT.RES in the current directory (the report, appended).\n"
+         "\n"
+         "Exit status: 0 a finished run or an abort; 255 an unsupported video mode or a\n"
+         "terminal smaller than 80x24; 1 no terminal, the test text missing, unreadable or\n"
+         "empty, the terminal gone, or the JSON file not written; 2 a command-line error.\n";
 }
 
 namespace {
@@ -57,7 +59,7 @@ struct Known {
 };
 constexpr Known kOptions[] = {{"help", false}, {"version", false}, {"batch", false},
                               {"sync", false}, {"comment", true},  {"repeat", true},
-                              {"json", true}};
+                              {"json", true},  {"label", true}};
 
 const Known* findOption(const std::string& name) {
   for (const Known& k : kOptions)
@@ -83,6 +85,10 @@ bool apply(Options& o, const std::string& name, const std::string& value, std::s
   if (name == "json") {
     if (value.empty()) return error = "--json needs a file name (or - for standard output)", false;
     o.hasJson = true, o.json = value;
+  }
+  if (name == "label") {
+    if (value.empty()) return error = "--label needs a text", false;
+    o.hasLabel = true, o.label = value;
   }
   if (name == "repeat" && !parseRepeat(value, o.repeat))
     return error = "--repeat takes a number from 1 to " + std::to_string(kMaxRepeat) + ", not '" +

@@ -14,7 +14,9 @@ struct Options {
   std::string comment;  // UTF-8, as given
   int repeat = 1;
   bool hasJson = false;
-  std::string json;                    // a file name, or "-" for standard output
+  std::string json;  // a file name, or "-" for standard output
+  bool hasLabel = false;
+  std::string label;                   // the run's name in the JSON line, as given
   std::vector<std::string> arguments;  // the arguments that are no options, in order
 };
 

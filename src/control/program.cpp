@@ -129,14 +129,17 @@ void showFinalScreen(const RunOutcome& o, const RunSettings& settings) {
   biosPutString(13, 2, "                                  ", 0x0F);
   biosPutString(14, 2, kCredit, 0x0F);
   // Below the boxes: in an unattended run the scroll parts one by one, then a report that could
-  // not be written, then a warning where the terminal never answered a stamp.
+  // not be written, then what the stamps waited for where it was not the status request.
   setCursor(17, 0);
   if (settings.batch && o.finished)
     for (const PartInfo& p : partTable())
       if (p.scrollRate) putFinalLine(partLine(o.figures, p));
   if (!o.reportError.empty()) putFinalLine(shiftJisFromUtf8(o.reportError));
-  if (o.finished && !o.figures.terminal.stampsAnswered)
-    putFinalLine("timed by write() alone: the terminal never answered the status request");
+  const Barrier barrier = o.figures.terminal.barrier;
+  if (o.finished && barrier == Barrier::Cursor)
+    putFinalLine("timed at the cursor reports: the terminal never answered the status request");
+  if (o.finished && barrier == Barrier::None)
+    putFinalLine("timed by write() alone: the terminal answered no status or cursor request");
   setCursorShape(1);
 }
 

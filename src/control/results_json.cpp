@@ -12,6 +12,7 @@
 #include "bench/part_table.h"
 #include "bench/record_file.h"
 #include "bench/timed_part.h"
+#include "screen/outside_text.h"
 
 namespace kombalt {
 namespace {
@@ -31,6 +32,14 @@ const char* methodsName(MethodSelection s) {
       break;
   }
   return "both";
+}
+
+// A disturbance's reasons as the JSON names them.
+std::string disturbanceName(uint8_t d) {
+  std::string name;
+  if (d & Resized) name = "resized";
+  if (d & Stopped) name += name.empty() ? "stopped" : ", stopped";
+  return name;
 }
 
 uint64_t perSecond(uint64_t count, uint64_t micros) {
@@ -59,20 +68,36 @@ json partJson(const BenchRun& run, const PartInfo& part, Method m) {
   if (f.samples == 0) return nullptr;  // the method did not run
   const PartSpread spread = partSpread(f);
   const uint64_t median = spread.median;
+  uint64_t kept[kMaxRepeat];
+  const int keptCount = keptSamples(f, kept);
   json j;
   j["lines"] = f.counts.lines;
   if (part.charRate) j["characters"] = f.counts.chars;
   j["samples_us"] = std::vector<uint64_t>(f.micros, f.micros + f.samples);
+  json disturbed = json::array();
+  for (int i = 0; i < f.samples; ++i)
+    disturbed.push_back(f.disturbed[i] ? json(disturbanceName(f.disturbed[i])) : json(nullptr));
+  j["disturbed"] = disturbed;
+  // The figures below stand on the undisturbed samples where there are any.
   j["median_us"] = median;
   j["min_us"] = spread.min;
   j["max_us"] = spread.max;
-  j["stddev_us"] = standardDeviation(f.micros, f.samples);
+  j["stddev_us"] = standardDeviation(kept, keptCount);
   j["bytes"] = f.bytes;
   j["bytes_per_run"] = f.bytes / uint64_t(f.samples);
   j["writes_per_run"] = f.writes / uint64_t(f.samples);
   j["lines_per_second"] = perSecond(f.counts.lines, median);
   if (part.charRate) j["characters_per_second"] = perSecond(f.counts.chars, median);
   return j;
+}
+
+// The terminal's name and size as the chart shows a run without a label of its own.
+std::string defaultLabel(const TerminalReport& t) {
+  const std::string& name = !t.version.empty()       ? t.version
+                            : !t.termProgram.empty() ? t.termProgram
+                            : !t.term.empty()        ? t.term
+                                                     : std::string("terminal");
+  return name + " " + std::to_string(t.columns) + "x" + std::to_string(t.rows);
 }
 
 json terminalJson(const TerminalReport& t) {
@@ -106,6 +131,8 @@ std::string resultsJson(const RunFigures& f, const JsonContext& c) {
   json j;
   j["program"] = "kombalt";
   j["version"] = c.version;
+  // The label is outside input like the terminal's own strings.
+  j["label"] = c.hasLabel ? validUtf8(c.label) : defaultLabel(f.terminal);
   // How the renderer draws: 2 sends only what differs from what the terminal shows, one write a
   // step, autowrap left alone. Rates of runs with different drawings are not comparable.
   j["drawing"] = kDrawing;
@@ -117,7 +144,9 @@ std::string resultsJson(const RunFigures& f, const JsonContext& c) {
   j["methods"] = methodsName(f.methods);
   j["repeat"] = c.repeat;
   j["sync"] = {{"requested", c.syncRequested}, {"used", f.terminal.synchronizedUsed}};
-  j["stamps_at_terminal_answer"] = f.terminal.stampsAnswered;
+  // What each stamp waited for: the status answer, the cursor report, or nothing but the drain.
+  j["barrier"] = barrierName(f.terminal.barrier);
+  j["stamps_at_terminal_answer"] = f.terminal.stampsAnswered();
   for (const PartInfo& p : partTable())
     j["parts"][p.jsonName] = {{"direct", partJson(f.run, p, Direct)},
                               {"bios", partJson(f.run, p, Bios)}};

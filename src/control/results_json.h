@@ -13,6 +13,8 @@ struct JsonContext {
   std::string version;  // the program's
   bool syncRequested = false;
   int repeat = 1;  // the --repeat the run was given
+  bool hasLabel = false;
+  std::string label;  // the --label text, as given
 };
 
 // One line, without its line feed.

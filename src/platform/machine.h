@@ -37,6 +37,10 @@ struct MachineConfig {
   uint16_t statusLines = 0;
 };
 
+// What a stamp waits for: the answer to a status request (CSI 5 n), to a cursor-position request
+// (CSI 6 n) where the terminal answers no status request, or only the kernel's drain.
+enum class Barrier : uint8_t { Status, Cursor, None };
+
 // What the terminal said of itself and how the session went; `present` is false on a machine
 // without one (the memory display).
 struct TerminalInfo {
@@ -46,9 +50,12 @@ struct TerminalInfo {
   std::string version, secondaryAttributes;
   bool leftRightMargins = false, wideAmbiguous = false;
   bool synchronizedOutput = false, synchronizedUsed = false;
-  bool stampsAnswered = true;  // every stamp was taken at the terminal's answer
-  uint64_t bytesWritten = 0;   // what the renderer sent
-  uint64_t writes = 0;         // in how many writes
+  Barrier barrier = Barrier::Status;  // None once a stamp went unanswered
+  // Resizes, and stops or resumes, seen by the last stamp or write: a timed repetition over which
+  // either grew was disturbed.
+  uint32_t resized = 0, stopped = 0;
+  uint64_t bytesWritten = 0;  // what the renderer sent
+  uint64_t writes = 0;        // in how many writes
 };
 
 struct Machine {

@@ -17,6 +17,9 @@ termios gSaved{}, gRaw{};
 volatile sig_atomic_t gRawActive = 0;
 volatile sig_atomic_t gCursorRow = 0, gCursorCol = 0;
 volatile sig_atomic_t gRepaint = 0;
+// How often the terminal was resized, and the program stopped or continued: a timed stretch
+// over which either grew was disturbed.
+volatile sig_atomic_t gResized = 0, gStopped = 0;
 // The restore's modes in two buffers: a new sequence is written into the one a signal handler
 // does not read, then made the one it reads.
 struct Modes {
@@ -73,6 +76,7 @@ void onStop(int) {
   raise(SIGTSTP);  // stops here until SIGCONT
   signal(SIGTSTP, onStop);
   setRaw();
+  gStopped = gStopped + 1;
   gRepaint = 1;
   errno = saved;
 }
@@ -82,11 +86,13 @@ void onStop(int) {
 void onContinue(int) {
   const int saved = errno;
   if (gFd >= 0) setRaw();
+  gStopped = gStopped + 1;
   gRepaint = 1;
   errno = saved;
 }
 
 void onResize(int) {
+  gResized = gResized + 1;
   gRepaint = 1;
 }
 
@@ -168,6 +174,10 @@ void removeSignalHandlers() {
   signal(SIGTSTP, SIG_DFL);
   signal(SIGCONT, SIG_DFL);
   signal(SIGWINCH, SIG_DFL);
+}
+
+SignalCounts repaintSignals() {
+  return {uint32_t(gResized), uint32_t(gStopped)};
 }
 
 bool takeRepaintRequest() {

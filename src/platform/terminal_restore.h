@@ -6,6 +6,7 @@
 
 #include <termios.h>
 
+#include <cstdint>
 #include <string_view>
 
 namespace kombalt::platform {
@@ -27,5 +28,10 @@ void installSignalHandlers();
 void removeSignalHandlers();
 // Whether the terminal was resized, or the program resumed, since the last call.
 bool takeRepaintRequest();
+// How many resizes, and stops or resumes, the handlers have seen since the program started.
+struct SignalCounts {
+  uint32_t resized = 0, stopped = 0;
+};
+SignalCounts repaintSignals();
 
 }  // namespace kombalt::platform

@@ -16,7 +16,8 @@ std::string environment(const char* name) {
 }
 
 TerminalInfo describe(const TerminalSize& size, const TerminalCaps& caps,
-                      const TerminalIdentity& id) {
+                      const TerminalSession& session) {
+  const TerminalIdentity& id = session.identity();
   TerminalInfo t;
   t.present = true;
   t.rows = size.rows;
@@ -29,6 +30,7 @@ TerminalInfo describe(const TerminalSize& size, const TerminalCaps& caps,
   t.wideAmbiguous = caps.wideAmbiguous;
   t.synchronizedOutput = caps.synchronizedOutput;
   t.synchronizedUsed = caps.synchronize && caps.synchronizedOutput;
+  t.barrier = session.barrier();
   return t;
 }
 
@@ -56,7 +58,7 @@ TerminalRun runOnTerminal(const Program& program, int argc, char** argv, Termina
   machine.clock = &clock;
   machine.processExit = &exit;
   machine.waitUntilShown = [&session] { session.waitUntilShown(); };
-  machine.terminal = describe(run.size, caps, session.identity());
+  machine.terminal = describe(run.size, caps, session);
   session.attach(&machine, &display);
   setCurrentMachine(&machine);
   display.begin(machine);

@@ -41,6 +41,15 @@ TerminalCaps capsFromReplies(const std::vector<InputEvent>& replies) {
   return caps;
 }
 
+Barrier barrierFromReplies(const std::vector<InputEvent>& replies) {
+  bool status = false, cursor = false;
+  for (const InputEvent& e : replies) {
+    status = status || e.kind == InputEvent::StatusOk;
+    cursor = cursor || e.kind == InputEvent::CursorReport;
+  }
+  return status ? Barrier::Status : cursor ? Barrier::Cursor : Barrier::None;
+}
+
 TerminalIdentity identityFromReplies(const std::vector<InputEvent>& replies) {
   TerminalIdentity id;
   for (const InputEvent& e : replies) {
@@ -105,11 +114,15 @@ TerminalCaps TerminalSession::probe() {
   // Margins mode asked with DECRQM, the width of an ambiguous glyph measured with a cursor
   // report, and DA1 last: every terminal answers it, so it closes the probe.
   writeRaw(kProbeQuery);
-  // A terminal that never answers DA1 is taken to have neither margins nor wide glyphs.
+  // A terminal that never answers DA1 is taken to have neither margins nor wide glyphs, and is
+  // asked for its status at the first stamp all the same.
   const bool answered = awaitReply(InputEvent::DeviceAttributes, 1000);
   TerminalCaps caps = answered ? capsFromReplies(replies_) : TerminalCaps{};
   if (!answered) caps.ambiguousUnsure = true;
-  if (answered) identity_ = identityFromReplies(replies_);
+  if (answered) {
+    identity_ = identityFromReplies(replies_);
+    barrier_ = barrierFromReplies(replies_);
+  }
   replies_.clear();
   const char* term = getenv("TERM");
   caps.scrollUpDown = !(term && strncmp(term, "linux", 5) == 0);  // the Linux console lacks SU/SD
@@ -127,7 +140,7 @@ void TerminalSession::restore() {
   raw_ = false;
   if (display_) display_->flush();  // what was drawn last
   // Let answers still on their way arrive here rather than in the shell.
-  for (int i = 0; i < 20 && outstandingStatus_ > 0; ++i) readInput(10);
+  for (int i = 0; i < 20 && outstandingStatus_ + outstandingCursor_ > 0; ++i) readInput(10);
   if (machine_) rememberCursor(machine_->cursorRow, machine_->cursorCol);
   restoreTerminalNow();
   removeSignalHandlers();
@@ -144,6 +157,7 @@ void TerminalSession::write(std::string_view bytes) {
 void TerminalSession::writeRaw(std::string_view bytes) {
   // A resize or a resume while drawing: the next service call repaints the whole screen.
   if (display_ && takeRepaintRequest()) prepareRepaint();
+  noteSignals();
   if (machine_) rememberCursor(machine_->cursorRow, machine_->cursorCol);
   const char* p = bytes.data();
   size_t n = bytes.size();
@@ -183,6 +197,7 @@ void TerminalSession::handleEvents() {
       continue;
     }
     if (e.kind == InputEvent::StatusOk && outstandingStatus_ > 0) --outstandingStatus_;
+    if (e.kind == InputEvent::CursorReport && outstandingCursor_ > 0) --outstandingCursor_;
     replies_.push_back(e);
   }
   events_.clear();
@@ -240,19 +255,28 @@ bool TerminalSession::awaitReply(InputEvent::Kind kind, int timeoutMs) {
   }
 }
 
+void TerminalSession::noteSignals() {
+  if (!machine_) return;
+  const SignalCounts seen = repaintSignals();
+  machine_->terminal.resized = seen.resized;
+  machine_->terminal.stopped = seen.stopped;
+}
+
 void TerminalSession::waitUntilShown() {
   if (display_) display_->flush();  // a stamp covers everything drawn before it
-  if (!barrierWorks_) {             // stampsAnswered went false with it
-    tcdrain(fd_);
-    return;
+  // A terminal answers in the order it was asked: its answer comes once it has parsed every byte
+  // before the request.
+  const bool status = barrier_ == Barrier::Status;
+  if (barrier_ != Barrier::None) {
+    ++(status ? outstandingStatus_ : outstandingCursor_);
+    writeRaw(status ? "\x1b[5n" : "\x1b[6n");
+    // A terminal that stops answering gets one bounded wait; after that only the drain is left.
+    if (!awaitReply(status ? InputEvent::StatusOk : InputEvent::CursorReport, 2000))
+      barrier_ = Barrier::None;
   }
-  ++outstandingStatus_;
-  writeRaw("\x1b[5n");
-  // A terminal that never answers gets one bounded wait; after that only the drain is left.
-  if (!awaitReply(InputEvent::StatusOk, 2000)) {
-    barrierWorks_ = false;
-    if (machine_) machine_->terminal.stampsAnswered = false;
-  }
+  if (barrier_ == Barrier::None) tcdrain(fd_);
+  if (machine_) machine_->terminal.barrier = barrier_;
+  noteSignals();  // a signal before the stamp belongs to the stretch it ends
 }
 
 }  // namespace kombalt::platform

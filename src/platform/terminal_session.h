@@ -29,9 +29,10 @@ MachineConfig configForTerminal(const TerminalSize& size);
 // `?69;1$y` or `?69;2$y` means left/right margins work, `?2026;1$y` or `;2$y` synchronized
 // output; a cursor report in column 3 after one ambiguous glyph written in column 1 means such
 // glyphs are drawn wide; DECRQSS of DECSCUSR gives the cursor style to put back at the end.
-// XTVERSION and DA2 say who the terminal is.
+// XTVERSION and DA2 say who the terminal is; a status request answered says the stamps can wait
+// for that answer.
 constexpr const char* kProbeQuery =
-    "\x1b[?69$p\x1b[?2026$p\r\xe2\x94\x80\x1b[6n\x1bP$q q\x1b\\\x1b[>0q\x1b[>c\x1b[c";
+    "\x1b[?69$p\x1b[?2026$p\r\xe2\x94\x80\x1b[6n\x1bP$q q\x1b\\\x1b[>0q\x1b[>c\x1b[5n\x1b[c";
 TerminalCaps capsFromReplies(const std::vector<InputEvent>& replies);
 
 struct TerminalIdentity {
@@ -39,6 +40,9 @@ struct TerminalIdentity {
   std::string secondaryAttributes;  // DA2's parameters, e.g. "41;390;0"
 };
 TerminalIdentity identityFromReplies(const std::vector<InputEvent>& replies);
+// The barrier a terminal's probe answers give: the status request where it answered that (the
+// probe asks it before DA1), else the cursor report where it gave one, else none.
+Barrier barrierFromReplies(const std::vector<InputEvent>& replies);
 
 class TerminalSession final : public KeySource, public OutputSink {
  public:
@@ -54,6 +58,7 @@ class TerminalSession final : public KeySource, public OutputSink {
   void enterRaw();
   TerminalCaps probe();
   const TerminalIdentity& identity() const { return identity_; }
+  Barrier barrier() const { return barrier_; }
   void attach(Machine* machine, TerminalDisplay* display);
   // The terminal as it was found: modes reset, cursor at the BIOS cursor, termios restored.
   void restore();
@@ -75,6 +80,8 @@ class TerminalSession final : public KeySource, public OutputSink {
   // The terminal's size now, and a repaint at the next service call.
   void prepareRepaint();
   bool awaitReply(InputEvent::Kind kind, int timeoutMs);
+  // The signal counts into the machine's terminal record.
+  void noteSignals();
 
   int fd_ = -1;
   bool raw_ = false;
@@ -85,7 +92,8 @@ class TerminalSession final : public KeySource, public OutputSink {
   std::vector<KeyStroke> pendingKeys_;
   std::vector<InputEvent> replies_;
   int outstandingStatus_ = 0;  // device status requests not yet answered
-  bool barrierWorks_ = true;
+  int outstandingCursor_ = 0;  // cursor-position requests not yet answered
+  Barrier barrier_ = Barrier::Status;
   TerminalIdentity identity_;
 };
 

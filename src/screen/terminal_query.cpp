@@ -20,7 +20,9 @@ TerminalReport queryTerminal() {
   r.wideAmbiguous = t.wideAmbiguous;
   r.synchronizedOutput = t.synchronizedOutput;
   r.synchronizedUsed = t.synchronizedUsed;
-  r.stampsAnswered = t.stampsAnswered;
+  r.barrier = t.barrier == platform::Barrier::Status   ? Barrier::Status
+              : t.barrier == platform::Barrier::Cursor ? Barrier::Cursor
+                                                       : Barrier::None;
   r.bytesWritten = t.bytesWritten;
   r.writes = t.writes;
   return r;
@@ -32,6 +34,23 @@ uint64_t terminalBytesWritten() {
 
 uint64_t terminalWrites() {
   return platform::videoTerminal().writes;
+}
+
+Disturbances terminalDisturbances() {
+  const platform::TerminalInfo& t = platform::videoTerminal();
+  return {t.resized, t.stopped};
+}
+
+const char* barrierName(Barrier b) {
+  switch (b) {
+    case Barrier::Status:
+      return "status";
+    case Barrier::Cursor:
+      return "cursor";
+    case Barrier::None:
+      break;
+  }
+  return "none";
 }
 
 }  // namespace kombalt

@@ -44,6 +44,10 @@ TEST(Options, LongOptionsAnywhereAndTheMethodArgument) {
       {"comment", {"--comment", "端末 100%"}, true, "", with([](Options& o) {
          o.hasComment = true, o.comment = "端末 100%";
        })},
+      {"label", {"--label=xterm 12pt"}, true, "", with([](Options& o) {
+         o.hasLabel = true, o.label = "xterm 12pt";
+       })},
+      {"label empty", {"--label", ""}, false, "--label needs a text", {}},
       {"all around /BIOS",
        {"--batch", "/BIOS", "--repeat", "2", "--json=x", "/VRAM"},
        true,
@@ -89,6 +93,8 @@ TEST(Options, LongOptionsAnywhereAndTheMethodArgument) {
     EXPECT_EQ(o.json, e.json);
     EXPECT_EQ(o.hasComment, e.hasComment);
     EXPECT_EQ(o.comment, e.comment);
+    EXPECT_EQ(o.hasLabel, e.hasLabel);
+    EXPECT_EQ(o.label, e.label);
     EXPECT_EQ(o.help, e.help);
     EXPECT_EQ(o.version, e.version);
     EXPECT_EQ(o.arguments, e.arguments);
@@ -96,8 +102,8 @@ TEST(Options, LongOptionsAnywhereAndTheMethodArgument) {
 }
 
 TEST(Options, TheUsageNamesEveryOption) {
-  for (const char* name : {"--batch", "--comment", "--repeat", "--json", "--sync", "--help",
-                           "--version", "/BIOS", "/VRAM", "Exit status"})
+  for (const char* name : {"--batch", "--comment", "--repeat", "--json", "--label", "--sync",
+                           "--help", "--version", "/BIOS", "/VRAM", "Exit status"})
     EXPECT_NE(usageText().find(name), std::string::npos) << name;
   EXPECT_NE(usageText().find("(1 to 100)"), std::string::npos) << "the limit of --repeat";
 }

@@ -147,6 +147,54 @@ TEST_F(Run, TheSpreadOfAPartComesFromItsSamples) {
   EXPECT_EQ(f["max_us"], samples[2]);
 }
 
+// A repetition over which the terminal was resized is marked, and every figure of the run (the
+// part's median and spread, the result box's rates) is taken as if it had not been.
+TEST_F(Run, AResizedRepetitionIsMarkedAndLeftOutOfEveryMedian) {
+  settings.batch = true;
+  settings.repeat = 3;
+  ASSERT_EQ(run("/vram"), 0);
+  const nlohmann::json calm = json();
+  // Stamp 4 ends the first counted repetition of the first part (2 is the warm-up's end).
+  clock.stamps = 0;
+  clock.atRead = [this](int stamp, uint64_t& micros) {
+    if (stamp != 4) return;
+    ++t.m.terminal.resized;
+    micros += 50000;
+  };
+  ASSERT_EQ(run("/vram"), 0);
+  const nlohmann::json j = json();
+  const nlohmann::json& paging = j["parts"]["paging"]["direct"];
+  EXPECT_EQ(paging["samples_us"], nlohmann::json::array({51000, 1000, 1000}));
+  EXPECT_EQ(paging["disturbed"], nlohmann::json::parse(R"(["resized", null, null])"));
+  EXPECT_EQ(paging["median_us"], 1000);
+  EXPECT_EQ(paging["max_us"], 1000);
+  EXPECT_EQ(paging["stddev_us"], 0.0);
+  EXPECT_EQ(j["parts"]["full_scroll"]["direct"]["disturbed"],
+            nlohmann::json::parse("[null, null, null]"));
+  EXPECT_EQ(j["result"], calm["result"]) << "the result box took the same medians";
+}
+
+// The label names the run on charts: the one given (outside input, made valid UTF-8), else the
+// terminal's identity and size.
+TEST_F(Run, TheJsonCarriesTheLabel) {
+  settings.batch = true;
+  ASSERT_EQ(run("/bios"), 0);
+  outcome.figures.terminal.term = "xterm-256color";
+  outcome.figures.terminal.columns = 80, outcome.figures.terminal.rows = 25;
+  EXPECT_EQ(json()["label"], "xterm-256color 80x25");
+  outcome.figures.terminal.version = "XTerm(390)";
+  EXPECT_EQ(json()["label"], "XTerm(390) 80x25");
+  const JsonContext labelled{"1.2.0", false, 1, true, "st <12pt> \xff|"};
+  EXPECT_EQ(nlohmann::json::parse(resultsJson(outcome.figures, labelled))["label"],
+            "st <12pt> \xef\xbf\xbd|");
+  EXPECT_EQ(json()["barrier"], "status");
+  outcome.figures.terminal.barrier = Barrier::Cursor;
+  EXPECT_EQ(json()["barrier"], "cursor");
+  EXPECT_EQ(json()["stamps_at_terminal_answer"], true);
+  outcome.figures.terminal.barrier = Barrier::None;
+  EXPECT_EQ(json()["stamps_at_terminal_answer"], false);
+}
+
 // --comment in batch mode writes the report an interactive run writes with the same comment.
 TEST_F(Run, ACommentFromTheCommandLineGivesTheSameReport) {
   const std::string utf8 = "端末テスト ＡＢＣ 100% done";

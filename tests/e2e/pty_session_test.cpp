@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -47,11 +49,13 @@ class PtyTerminal {
 
   bool answerSync = false;
   bool hideMargins = false;              // this terminal keeps quiet about left/right margins
+  bool noStatus = false;                 // this terminal never answers a status request (st)
   bool quiet = false;                    // the program's standard error goes nowhere
   std::string probeAnswers;              // sent before libvterm's own answers to the start-up probe
   std::vector<std::string> environment;  // NAME=VALUE for the program
 
-  void start(const char* program, const char* argument = nullptr, const char* argument2 = nullptr) {
+  void start(const char* program, const char* argument = nullptr, const char* argument2 = nullptr,
+             const char* argument3 = nullptr) {
     winsize ws{uint16_t(rows_), uint16_t(columns_), 0, 0};
     pid_ = forkpty(&master_, nullptr, nullptr, &ws);
     ASSERT_GE(pid_, 0);
@@ -60,7 +64,7 @@ class PtyTerminal {
       setrlimit(RLIMIT_CORE, &noCore);
       if (quiet) freopen("/dev/null", "w", stderr);
       for (std::string& e : environment) putenv(e.data());
-      execl(program, program, argument, argument2, static_cast<char*>(nullptr));
+      execl(program, program, argument, argument2, argument3, static_cast<char*>(nullptr));
       _exit(127);
     }
   }
@@ -75,7 +79,10 @@ class PtyTerminal {
       pollfd p{master_, POLLIN, 0};
       if (poll(&p, 1, 20) <= 0) continue;
       const ssize_t n = read(master_, buf, sizeof buf);
-      if (n <= 0) return done();  // the program closed the pty
+      if (n <= 0) {  // the program closed the pty
+        closed = true;
+        return done();
+      }
       const bool probe = std::string(buf, size_t(n)).find("\x1b[?2026$p") != std::string::npos;
       if (probe && !probeAnswers.empty())
         (void)!write(master_, probeAnswers.data(), probeAnswers.size());
@@ -125,7 +132,8 @@ class PtyTerminal {
   void settle(int ms = 300) {
     runUntil([] { return false; }, ms);
   }
-  std::string output;  // everything the program wrote
+  std::string output;   // everything the program wrote
+  bool closed = false;  // the program has closed the pty
   pid_t pid() const { return pid_; }
   VTerm* vt() const { return vt_; }
   VTermScreen* screen() const { return screen_; }
@@ -142,6 +150,8 @@ class PtyTerminal {
       for (size_t at; (at = text.find("\x1b[?2026;0$y")) != std::string::npos;) text.erase(at, 11);
     if (self->hideMargins)
       for (size_t at; (at = text.find("\x1b[?69;")) != std::string::npos;) text.erase(at, 9);
+    if (self->noStatus)
+      for (size_t at; (at = text.find("\x1b[0n")) != std::string::npos;) text.erase(at, 4);
     if (self->master_ >= 0) (void)!write(self->master_, text.data(), text.size());
   }
   static int prop(VTermProp p, VTermValue* v, void* user) {
@@ -441,6 +451,75 @@ TEST(BatchRun, StringsFromOutsideThatAreNoUtf8GiveAValidJsonLine) {
   EXPECT_NE(line.find("\"drawing\":2"), std::string::npos) << line;
   EXPECT_NE(line.find("\"writes_per_run\":"), std::string::npos) << line;
   system(("rm -rf " + std::string(dir)).c_str());
+}
+
+// The figures of one unattended run through this terminal, from its JSON line.
+nlohmann::json batchRun(PtyTerminal& t, const std::string& extra,
+                        const std::function<void()>& whileRunning = {}) {
+  char dir[] = "/tmp/kombalt-batch-XXXXXX";
+  if (!mkdtemp(dir)) return nullptr;
+  const std::string json = std::string(dir) + "/out.jsonl";
+  t.quiet = true;
+  t.start(KOMBALT_EXE, "--batch", ("--json=" + json).c_str(),
+          extra.empty() ? nullptr : extra.c_str());
+  if (whileRunning) whileRunning();
+  const int status = t.finish(240000);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  std::ifstream in(json);
+  std::string line;
+  std::getline(in, line);
+  system(("rm -rf " + std::string(dir)).c_str());
+  return nlohmann::json::parse(line, nullptr, false);
+}
+
+size_t occurrences(const std::string& text, const std::string& s) {
+  size_t n = 0;
+  for (size_t at = 0; (at = text.find(s, at)) != std::string::npos; at += s.size()) ++n;
+  return n;
+}
+
+// st answers no status request but reports the cursor: every stamp waits for that report.
+TEST(Barrier, ATerminalThatAnswersOnlyTheCursorRequestIsTimedAtItsReports) {
+  PtyTerminal t;
+  t.noStatus = true;
+  const nlohmann::json j = batchRun(t, "");
+  ASSERT_TRUE(j.is_object()) << "no JSON line";
+  EXPECT_EQ(j["barrier"], "cursor");
+  EXPECT_EQ(j["stamps_at_terminal_answer"], true);
+  // Two stamps a timed part and method, each a request after the probe's one.
+  EXPECT_GE(occurrences(t.output, "\x1b[6n"), 1u + 2 * 8);
+  EXPECT_EQ(occurrences(t.output, "\x1b[5n"), 1u)
+      << "the status request is asked at the probe only";
+  for (const auto& [name, part] : j["parts"].items())
+    for (const char* m : {"direct", "bios"}) EXPECT_GT(part[m]["median_us"], 0) << name << " " << m;
+}
+
+// A terminal resized again and again while the parts are timed: the repetitions it fell in are
+// marked, and the figures stand on the others.
+TEST(Disturbance, AResizeDuringATimedPartIsMarkedInTheJson) {
+  PtyTerminal t;
+  const nlohmann::json j = batchRun(t, "--repeat=2", [&t] {
+    for (int k = 0; !t.closed && k < 2000; ++k) {
+      t.settle(150);
+      t.resize(24, k % 2 ? 80 : 81);
+    }
+  });
+  ASSERT_TRUE(j.is_object()) << "no JSON line";
+  int resized = 0, samples = 0;
+  for (const auto& [name, part] : j["parts"].items())
+    for (const char* m : {"direct", "bios"}) {
+      const nlohmann::json& f = part[m];
+      ASSERT_EQ(f["disturbed"].size(), f["samples_us"].size()) << name << " " << m;
+      for (const nlohmann::json& d : f["disturbed"]) {
+        ++samples;
+        if (d == "resized")
+          ++resized;
+        else
+          EXPECT_TRUE(d.is_null()) << d;
+      }
+    }
+  EXPECT_EQ(samples, 16);
+  EXPECT_GT(resized, 0) << "no repetition was marked";
 }
 
 TEST(RefusedSession, ShowsTheGateAndLeavesNoModeSet) {

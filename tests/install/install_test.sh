@@ -20,8 +20,14 @@ root="$dest$prefix"
 export PATH="$root/bin:$PATH"
 version=$(kombalt --version)
 grep -qxF "test text: $root/lib/kombalt/KOMBALT.\$\$\$ (present)" <<< "$version" || fail "--version: $version"
-warnings=$(groff -man -ww -z "$root/share/man/man1/kombalt.1" 2>&1)
-[ -z "$warnings" ] || fail "groff: $warnings"
+for tool in kombalt-plot kombalt-survey; do
+  [ -x "$root/bin/$tool" ] || fail "no $tool beside the program"
+  "$tool" --help | grep -q "^Usage: $tool" || fail "$tool --help"
+done
+for page in kombalt kombalt-plot kombalt-survey; do
+  warnings=$(groff -man -ww -z "$root/share/man/man1/$page.1" 2>&1)
+  [ -z "$warnings" ] || fail "groff $page.1: $warnings"
+done
 # The options of --help and of the manual page are the same list.
 help=$(kombalt --help | grep -oE -- '--[a-z]+' | sort -u)
 page=$(sed 's/\\-/-/g' "$root/share/man/man1/kombalt.1" | grep -oE -- '--[a-z]+' | sort -u)
@@ -34,6 +40,8 @@ for _ in $(seq 1800); do [ -s "$work/run/status" ] && break; sleep 0.1; done
 [ "$(cat "$work/run/status" 2>/dev/null)" = 0 ] || fail "the installed run ended with $(cat "$work/run/status" 2>/dev/null)"
 tmux -L "$sock" capture-pane -p | grep -qF "端末の測定、ありがとうございました" || fail "no final screen"
 [ "$(wc -l < "$work/run/out.jsonl")" = 1 ] || fail "no results"
+# The installed chart tool reads the installed program's results.
+kombalt-plot "$work/run/out.jsonl" | grep -q "<svg" || fail "kombalt-plot on the installed run"
 # A missing test text is named.
 mv "$root/lib/kombalt/KOMBALT.\$\$\$" "$work/aside"
 kombalt --version | grep -qF "(missing)" || fail "--version does not say the test text is missing"

@@ -2,6 +2,7 @@
 // observable exit, installed as the current machine with the screen context initialised.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -101,10 +102,14 @@ class StampClock final : public platform::Clock {
   uint64_t monotonicMicros() override {
     micros += step;
     step += growth;
+    if (atRead) atRead(++stamps, micros);
     return micros;
   }
   platform::DateTime now() override { return {2026, 12, 20, 9, 5, 0, 0}; }
   uint64_t micros = 0, step = 1000, growth = 0;
+  // Called at every stamp with its number (from 1) and the time it gives, which it may move on.
+  std::function<void(int stamp, uint64_t& micros)> atRead;
+  int stamps = 0;
 
  private:
   uint32_t ticks_ = 1000, reads_ = 0;
