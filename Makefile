@@ -14,7 +14,7 @@ DESTDIR    ?=
 build:
 	@scripts/ensure-deps.sh run
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKOMBALT_TESTS=OFF
-	cmake --build $(BUILD) -j $(JOBS) --target kombalt
+	cmake --build $(BUILD) -j $(JOBS) --target kombalt compressed_docs
 
 run: build
 	$(BUILD)/src/kombalt $(ARGS)
@@ -25,7 +25,11 @@ test:
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-install: build
+# Installs what `make` built, and builds nothing itself: `sudo make install` runs no compiler and
+# no apt-get as root.
+install:
+	@[ -x $(BUILD)/src/kombalt ] && [ -f $(BUILD)/man/kombalt.1.gz ] || \
+	  { echo "make install: nothing built in $(BUILD)/: run 'make' first, then 'sudo make install'" >&2; exit 1; }
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 uninstall:
@@ -35,6 +39,7 @@ uninstall:
 package: build
 	@scripts/ensure-deps.sh package
 	cd $(BUILD) && cpack -G DEB
+	@scripts/lint-package.sh $(BUILD)/kombalt_$$(sed -n 's/^project(kombalt VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)_*.deb
 
 # Every terminal emulator installed here, in rounds (ROUNDS, REPEAT): needs a display.
 ROUNDS ?= 3

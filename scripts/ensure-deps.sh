@@ -12,7 +12,7 @@ case "${1:-run}" in
   perf) packages="$build libbenchmark-dev" ;;
   fuzz) packages="cmake make $fuzz" ;;
   format) packages="clang-format" ;;
-  package) packages="$build dpkg-dev file" ;;
+  package) packages="$build dpkg-dev file lintian" ;;
   *) echo "usage: $0 run|test|perf|fuzz|format|package|survey" >&2; exit 2 ;;
 esac
 

@@ -12,5 +12,5 @@ while IFS= read -r file; do
   case "$file" in "" | /* | *..*) continue ;; esac  # only paths below the prefix
   rm -f "$root/$file"
 done < "$manifest"
-rmdir "$root/lib/kombalt" "$root/share/kombalt" 2>/dev/null || true
+rmdir "$root/lib/kombalt" "$root/share/kombalt" "$root/share/doc/kombalt" 2>/dev/null || true
 echo "removed kombalt from $root"

@@ -44,6 +44,24 @@ std::string appendLocked(const std::string& path, int fd, std::string_view bytes
 
 }  // namespace
 
+std::string appendProblem(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return strerror(EISDIR);
+    if (S_ISREG(st.st_mode) && access(path.c_str(), W_OK) != 0) return strerror(errno);
+    return {};  // a pipe or a device is written as it is
+  }
+  if (errno != ENOENT) return strerror(errno);
+  const size_t slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : path.substr(0, slash);
+  if (stat(dir.c_str(), &st) != 0) return "no directory " + dir + ": " + strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return dir + " is not a directory";
+  if (access(dir.c_str(), W_OK | X_OK) != 0) return "the directory " + dir + ": " + strerror(errno);
+  return {};
+}
+
 std::string writeRecord(int fd, std::string_view bytes) {
   return writeOnce(fd, bytes);
 }

@@ -17,6 +17,10 @@ enum class RecordTarget {
 // Appends `bytes` to `path` (created when missing); empty on success, else the reason. A file
 // this call created and left empty is removed again.
 std::string appendRecord(const std::string& path, std::string_view bytes, RecordTarget target);
+// Why a record could not be appended to `path` as an AnyFile target, found without creating
+// it: a directory, an existing file not writable, or no writable directory for a new one.
+// Empty where it can be.
+std::string appendProblem(const std::string& path);
 // One write of `bytes` to an open descriptor (standard output): no lock, no rollback.
 std::string writeRecord(int fd, std::string_view bytes);
 

@@ -1,8 +1,24 @@
 #include "bench/timed_part.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "screen/bios_text.h"
+#include "screen/screen_context.h"
 
 namespace kombalt {
+
+void showRepetition(int number, int repeat) {
+  const std::string most = std::to_string(repeat);
+  const int width = int(2 * most.size() + 1);  // the widest, so that "10/10" covers " 9/10"
+  char text[16];
+  snprintf(text, sizeof text, "%*s", width, (std::to_string(number) + "/" + most).c_str());
+  const int16_t last = int16_t(screenContext.columns - 1), column = int16_t(last - width);
+  uint8_t cell[2] = {};
+  saveScreenRect(0, last, 1, int16_t(last + 1), cell);
+  biosPutString(0, column, text, cell[1]);
+}
 
 uint64_t medianMicros(const uint64_t* micros, int n) {
   if (n <= 0) return 0;

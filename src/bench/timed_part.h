@@ -20,6 +20,10 @@ uint64_t medianMicros(const uint64_t* micros, int n);
 // What disturbed the terminal since `before` was read.
 uint8_t disturbanceSince(const Disturbances& before);
 
+// "2/5" at the right end of the title bar, in the colours the bar has there: the counted
+// repetition that starts next, of `repeat`.
+void showRepetition(int number, int repeat);
+
 // Runs `body` as one timed part, `repeat` times (1 to kMaxRepeat). `drawStart` draws the part's
 // start screen; the caller has drawn it before the first run. `body` counts what it draws into
 // the PartCounts it is given, inside the timed loop; the figures returned hold the counts of one
@@ -32,6 +36,7 @@ PartFigures timePart(int repeat, DrawStart drawStart, Body body) {
   for (int k = first; k < repeat; ++k) {
     // A resize while the start screen is drawn is repainted inside the timing.
     const Disturbances before = terminalDisturbances();
+    if (repeat > 1 && k >= 0) showRepetition(k + 1, repeat);
     if (k != first) drawStart();
     PartCounts counts;
     const uint64_t start = stampMicros();

@@ -12,9 +12,9 @@ std::string usageText() {
   const std::string most = std::to_string(kMaxRepeat);
   return "Usage: kombalt [OPTION]... [/BIOS | /VRAM]\n"
          "\n"
-         "Measures how fast this terminal puts up and scrolls screens of Japanese (Shift-JIS)\n"
-         "editor text, by two methods: DIRECT (write the text VRAM, then redraw the changed\n"
-         "cells) and BIOS (the terminal scrolls, one row is redrawn).\n"
+         "Measures how fast this terminal puts up and scrolls screens of Japanese\n"
+         "(Shift-JIS) editor text, by two methods: DIRECT (write the text VRAM, then\n"
+         "redraw the changed cells) and BIOS (the terminal scrolls, one row is redrawn).\n"
          "\n"
          "The method argument (case-blind; the first argument that is no option counts):\n"
          "  /BIOS            measure the BIOS method only\n"
@@ -22,33 +22,39 @@ std::string usageText() {
          "  (anything else)  measure both\n"
          "\n"
          "Options:\n"
-         "  --batch          run with no key needed: YES at the prompt, no pauses, no wait at\n"
-         "                   the results; a report only with --comment; a key still aborts\n"
-         "  --comment TEXT   the report's comment (UTF-8); with --batch the report is written\n"
-         "                   with it, otherwise the comment box starts with it\n"
+         "  --batch          run with no key needed: YES at the prompt, no pauses, no wait\n"
+         "                   at the results; a report only with --comment; a key aborts\n"
+         "  --comment TEXT   the report's comment (UTF-8); with --batch the report is\n"
+         "                   written with it, otherwise the comment box starts with it\n"
          "  --repeat N       run each timed part N times (1 to " +
          most +
-         ") after one warm-up run and\n"
-         "                   take the median\n"
-         "  --json FILE      append the run's figures to FILE as one JSON line (- for standard\n"
-         "                   output), once the terminal is restored\n"
-         "  --label TEXT     the run's name in the JSON line and on charts (UTF-8); without it,\n"
-         "                   the terminal's name and size\n"
-         "  --sync           wrap each screen update in synchronized output where the terminal\n"
-         "                   has it (mode 2026)\n"
+         ") after one warm-up run\n"
+         "                   and take the median\n"
+         "  --json FILE      append the run's figures to FILE as one JSON line (- for\n"
+         "                   standard output), once the terminal is restored\n"
+         "  --label TEXT     the run's name in the JSON line and on charts (UTF-8);\n"
+         "                   without it, the terminal's name and size\n"
+         "  --sync           wrap each screen update in synchronized output where the\n"
+         "                   terminal has it (mode 2026)\n"
          "  -h, --help, /?   show this help\n"
-         "  --version        show the version and the test text it reads\n"
+         "  --version        show the version, the licence and the test text it reads\n"
          "  --               end of the options\n"
          "\n"
-         "Keys: Left/Right and Enter answer the opening prompt, Escape declines it; any key\n"
-         "while the menu animates stops the run; F at the results writes a report.\n"
+         "Keys: Left/Right and Enter answer the opening prompt, Escape declines it; any\n"
+         "key while the menu animates stops the run; F at the results writes a report.\n"
          "\n"
          "Files: KOMBALT.$$$ beside the executable (the test text, read);\n"
          "       KOMBALT.RES in the current directory (the report, appended).\n"
          "\n"
-         "Exit status: 0 a finished run or an abort; 255 an unsupported video mode or a\n"
-         "terminal smaller than 80x24; 1 no terminal, the test text missing, unreadable or\n"
-         "empty, the terminal gone, or the JSON file not written; 2 a command-line error.\n";
+         "Exit status:\n"
+         "  0    a finished run; an interactive run stopped by a key or declined\n"
+         "  1    no terminal; the test text missing, unreadable or empty; the terminal\n"
+         "       gone; the JSON file not writable; with --batch --comment, no report\n"
+         "  2    a command-line error\n"
+         "  3    a --batch run that did not finish (stopped by a key)\n"
+         "  255  an unsupported video mode: a terminal smaller than 80x24\n"
+         "\n"
+         "Report problems: see README.md\n";
 }
 
 namespace {
@@ -83,16 +89,16 @@ bool apply(Options& o, const std::string& name, const std::string& value, std::s
   if (name == "sync") o.sync = true;
   if (name == "comment") o.hasComment = true, o.comment = value;
   if (name == "json") {
-    if (value.empty()) return error = "--json needs a file name (or - for standard output)", false;
+    if (value.empty()) return error = "--json: needs a file name (or - for standard output)", false;
     o.hasJson = true, o.json = value;
   }
   if (name == "label") {
-    if (value.empty()) return error = "--label needs a text", false;
+    if (value.empty()) return error = "--label: needs a text", false;
     o.hasLabel = true, o.label = value;
   }
   if (name == "repeat" && !parseRepeat(value, o.repeat))
-    return error = "--repeat takes a number from 1 to " + std::to_string(kMaxRepeat) + ", not '" +
-                   value + "'",
+    return error =
+               "--repeat: '" + value + "' is not a number from 1 to " + std::to_string(kMaxRepeat),
            false;
   return true;
 }
@@ -116,13 +122,13 @@ ParsedOptions parseOptions(int argc, const char* const* argv) {
     const std::string name =
         arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
     const Known* known = findOption(name);
-    if (!known) return {false, "unknown option --" + name, {}};
+    if (!known) return {false, "unknown option '--" + name + "'", {}};
     std::string value;
     if (equals != std::string::npos) {
-      if (!known->takesValue) return {false, "--" + name + " takes no value", {}};
+      if (!known->takesValue) return {false, "--" + name + ": takes no value", {}};
       value = arg.substr(equals + 1);
     } else if (known->takesValue) {
-      if (i + 1 >= argc) return {false, "--" + name + " needs a value", {}};
+      if (i + 1 >= argc) return {false, "--" + name + ": needs a value", {}};
       value = argv[++i];
     }
     if (!apply(p.options, name, value, p.error)) return {false, p.error, {}};

@@ -87,14 +87,25 @@ bool isSupportedVideoMode(int16_t mode) {
   return mode == 0x70 || mode == 0x03 || mode == 0x71 || mode == 0x73;
 }
 
+namespace {
+bool unattended = false;  // the settings of the run, for the abort path
+std::string reasonOfAbort;
+}  // namespace
+
+const std::string& abortReason() {
+  return reasonOfAbort;
+}
+
 void abortRun(int16_t skipMenu) {
   if (skipMenu == 0) animateMenu(2, 2, MenuAbort);
+  if (unattended) reasonOfAbort = "the run was stopped before it finished";
   showAbortScreen();
   setCursorShape(1);
-  exitProcess(0);
+  exitProcess(unattended ? kExitNotFinished : 0);
 }
 
 void abortRunWithReason(const std::string& reason, int16_t status) {
+  reasonOfAbort = reason;
   showAbortScreen();
   biosPutString(2, 0, shiftJisFromUtf8(reason).c_str(), 0x0F);
   setCursor(int16_t(getCursorRow() + 1), 0);
@@ -145,6 +156,7 @@ void showFinalScreen(const RunOutcome& o, const RunSettings& settings) {
 
 int programMain(int argc, char** argv, const RunSettings& settings, RunOutcome& outcome) {
   setAbortHandler(abortRun);
+  unattended = settings.batch;
   screenInit();
   clearScreen();
   std::string exe = executablePath();

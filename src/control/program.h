@@ -29,11 +29,16 @@ inline bool isLargeEnough(int columns, int rows) {
 // abort path, which ends the process).
 int programMain(int argc, char** argv, const RunSettings& settings, RunOutcome& outcome);
 
+// The exit status of an unattended run that did not finish.
+constexpr int kExitNotFinished = 3;
 // The one way out of a run cut short: the abort menu unless skipMenu, the palette put back, the
-// abort screen, and the process ended with status 0.
+// abort screen, and the process ended: status 0, or 3 in an unattended run, which had to finish.
 [[noreturn]] void abortRun(int16_t skipMenu);
 // The abort screen with one more line under the message, saying why; ends with `status`.
 [[noreturn]] void abortRunWithReason(const std::string& reason, int16_t status);
+// Why the run ended by the abort path, for standard error once the terminal is restored; empty
+// where it was an interactive user's own key.
+const std::string& abortReason();
 // The boxes of the result area at the top left, the credit line, the cursor on row 17; below
 // them in an unattended run the scroll parts' rates, then a report that could not be written.
 void showFinalScreen(const RunOutcome& outcome, const RunSettings& settings);

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "bench/run_settings.h"
 #include "bench/part_screen.h"
+#include "bench/run_settings.h"
 #include "bench_fixture.h"
 
 namespace kombalt {
@@ -124,6 +124,23 @@ TEST(FullScroll, RepeatsRunAWarmUpAndThenEachRepetitionFromItsStartScreen) {
   }
   // 465 step redraws and a start screen for the warm-up and each further repetition.
   EXPECT_EQ(redraws[1] - redraws[0], 2 * 3 * (465 + 1));
+}
+
+// With repeats the title bar's right end counts the repetitions; without, it stays blank.
+TEST(FullScroll, TheTitleBarCountsTheRepetitions) {
+  const struct {
+    int repeat;
+    const char* rightEnd;
+  } cases[] = {{1, "       "}, {3, "    3/3"}, {12, "  12/12"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.repeat);
+    BenchFixture f(25, 80, numberedText(300));
+    f.drawTestScreen();
+    f.settings.repeat = c.repeat;
+    f.runPart(runFullScrollPart);
+    EXPECT_EQ(shownText(f.t, 0, 72, 7), c.rightEnd);
+    for (int col = 72; col < 80; ++col) EXPECT_EQ(int(f.t.shownAttr(0, col)), 0x70) << col;
+  }
 }
 
 }  // namespace

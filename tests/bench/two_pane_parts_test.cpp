@@ -94,6 +94,19 @@ std::vector<testing::TitleText> titleRows(const PaneCase& c, const Layout& l, Me
           {0, S + 16, "M.Quellbar", 0x30}};
 }
 
+// The title rows of a test screen once method m is announced, and its last repetition of
+// `repeat` counted at the right end of the top bar.
+std::vector<testing::TitleText> titleRows(const PaneCase& c, const Layout& l, Method m,
+                                          int repeat) {
+  std::vector<testing::TitleText> rows = titleRows(c, l, m);
+  if (repeat > 1) {
+    const std::string count = std::to_string(repeat) + "/" + std::to_string(repeat);
+    rows.push_back({0, l.columns - 1 - int(count.size()), count,
+                    TextAttr(c.test == PaneTest::Stacked ? 0x70 : 0x30)});
+  }
+  return rows;
+}
+
 // Runs the test for the selection, `repeat` times, and returns its checkpoints.
 Pass runPass(const PaneCase& c, MethodSelection only, const std::string& text, int repeat = 1) {
   BenchFixture f(c.rows, c.columns, text);
@@ -111,7 +124,7 @@ Pass runPass(const PaneCase& c, MethodSelection only, const std::string& text, i
   EXPECT_EQ(points.unshown, 0) << "a step ended before its redraw";
   for (const std::vector<Cell>& screen : p.screens) checkPanes(screen, f.layout, c, p);
   const Method last = only == MethodSelection::VramOnly ? Direct : Bios;
-  EXPECT_EQ(testing::titleFaults(f.t, titleRows(c, f.layout, last)), "");
+  EXPECT_EQ(testing::titleFaults(f.t, titleRows(c, f.layout, last, repeat)), "");
   EXPECT_EQ(f.t.display->shown, f.t.m.vram) << "the test ended with the screen behind the VRAM";
   return p;
 }

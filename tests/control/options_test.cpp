@@ -47,7 +47,7 @@ TEST(Options, LongOptionsAnywhereAndTheMethodArgument) {
       {"label", {"--label=xterm 12pt"}, true, "", with([](Options& o) {
          o.hasLabel = true, o.label = "xterm 12pt";
        })},
-      {"label empty", {"--label", ""}, false, "--label needs a text", {}},
+      {"label empty", {"--label", ""}, false, "--label: needs a text", {}},
       {"all around /BIOS",
        {"--batch", "/BIOS", "--repeat", "2", "--json=x", "/VRAM"},
        true,
@@ -66,17 +66,21 @@ TEST(Options, LongOptionsAnywhereAndTheMethodArgument) {
       {"-h", {"-h"}, true, "", with([](Options& o) { o.help = true, o.arguments = {"-h"}; })},
       {"/?", {"/?"}, true, "", with([](Options& o) { o.help = true, o.arguments = {"/?"}; })},
       {"version", {"--version"}, true, "", with([](Options& o) { o.version = true; })},
-      {"repeat 0", {"--repeat", "0"}, false, "--repeat takes a number from 1 to 100, not '0'", {}},
-      {"repeat x", {"--repeat", "x"}, false, "--repeat takes a number from 1 to 100, not 'x'", {}},
+      {"repeat 0", {"--repeat", "0"}, false, "--repeat: \'0\' is not a number from 1 to 100", {}},
+      {"repeat x", {"--repeat", "x"}, false, "--repeat: \'x\' is not a number from 1 to 100", {}},
       {"repeat 101",
        {"--repeat=101"},
        false,
-       "--repeat takes a number from 1 to 100, not '101'",
+       "--repeat: \'101\' is not a number from 1 to 100",
        {}},
-      {"json without a file", {"--json"}, false, "--json needs a value", {}},
-      {"json empty", {"--json="}, false, "--json needs a file name (or - for standard output)", {}},
-      {"unknown", {"--fast"}, false, "unknown option --fast", {}},
-      {"a value for a flag", {"--batch=yes"}, false, "--batch takes no value", {}},
+      {"json without a file", {"--json"}, false, "--json: needs a value", {}},
+      {"json empty",
+       {"--json="},
+       false,
+       "--json: needs a file name (or - for standard output)",
+       {}},
+      {"unknown", {"--fast"}, false, "unknown option '--fast'", {}},
+      {"a value for a flag", {"--batch=yes"}, false, "--batch: takes no value", {}},
   };
   for (const OptionCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -414,7 +414,8 @@ TEST(SyncedRun, ASignalLeavesNoUpdateOpen) {
     PtyTerminal t;
     t.answerSync = true;
     t.quiet = true;
-    t.start(KOMBALT_EXE, "--batch", "--sync");
+    // Repetitions enough that the run is still going when the signal comes, however fast it is.
+    t.start(KOMBALT_EXE, "--batch", "--sync", "--repeat=50");
     t.runUntil([&] { return t.output.find("\x1b[?2026h") != std::string::npos; });
     t.settle(delay);
     // Nothing read for a while: the program's write blocks inside an update, and the signal

@@ -185,14 +185,26 @@ case "$scenario" in
     "$json_check" "$work/out.jsonl" 2 || fail "out.jsonl: $(cat "$work/out.jsonl")"
     ;;
   jsonfail)
-    # A results file that cannot be opened or written: said on stderr, status 1; the run on the
-    # screen is the same.
-    for file in /nonexistent/out.jsonl /dev/full; do
+    # A results path that cannot take a file is refused before the terminal is touched; a file
+    # whose write fails is said on stderr after the run, whose screen is the same. Status 1.
+    for file in /nonexistent/out.jsonl "$work"; do
       start 80 25 "$kombalt" --batch --json "$file"
       finished 1
-      grep -qF "kombalt: the results could not be written: $file: " "$work/stderr" || fail "$file: $(cat "$work/stderr")"
-      screen | sed -n 15p | grep -qF "端末の測定、ありがとうございました" || fail "$file: no final screen"
+      grep -qF "kombalt: --json: $file: " "$work/stderr" || fail "$file: $(cat "$work/stderr")"
+      screen | grep -qF "KOMBALT" && fail "$file: the run started"
     done
+    [ -e /nonexistent/out.jsonl ] && fail "a file was made"
+    start 80 25 "$kombalt" --batch --json /dev/full
+    finished 1
+    grep -qF "kombalt: the results could not be written: /dev/full: " "$work/stderr" || fail "/dev/full: $(cat "$work/stderr")"
+    screen | sed -n 15p | grep -qF "端末の測定、ありがとうございました" || fail "/dev/full: no final screen"
+    # No test text beside the program: the abort screen names it, and so does standard error.
+    mkdir "$work/alone" && cp "$kombalt" "$work/alone/kombalt"
+    start 80 25 "$work/alone/kombalt" --batch /BOIS
+    finished 1
+    grep -qF "kombalt: $work/alone/KOMBALT.\$\$\$: " "$work/stderr" || fail "no reason on stderr: $(cat "$work/stderr")"
+    grep -qF "kombalt: '/BOIS' is not /BIOS or /VRAM: both methods were measured" "$work/stderr" ||
+      fail "no word of the method argument: $(cat "$work/stderr")"
     ;;
   syncmissing)
     # tmux does not report synchronized output: said on stderr, the run goes on unchanged.
@@ -216,7 +228,9 @@ case "$scenario" in
     head -c 900 /dev/zero | tr '\0' x > "$work/KOMBALT.RES"
     cp "$work/KOMBALT.RES" "$work/earlier"
     limit=1 start 80 25 "$kombalt" --batch --comment "over the limit"
-    finished 0
+    finished 1
+    grep -qF "kombalt: the report was not written: KOMBALT.RES: File too large" "$work/stderr" ||
+      fail "stderr: $(cat "$work/stderr")"
     cmp -s "$work/KOMBALT.RES" "$work/earlier" || fail "KOMBALT.RES changed: $(wc -c < "$work/KOMBALT.RES") bytes"
     screen | grep -qF "KOMBALT.RES: File too large" || fail "the final screen does not say why"
     ;;
@@ -284,6 +298,15 @@ case "$scenario" in
     t send-keys -t e2e a
     finished 0
     screen | sed -n 2p | grep -qF "実行を中止しました。" || fail "no abort screen after a key in the menu"
+    [ -s "$work/stderr" ] && fail "an interactive abort is the user's own: $(cat "$work/stderr")"
+    # An unattended run stopped by a key did not do its job: status 3, and it says so.
+    start 80 25 "$kombalt" --batch --repeat 20 --json out.jsonl
+    wait_screen "Paging"
+    t send-keys -t e2e a
+    finished 3
+    screen | sed -n 2p | grep -qF "実行を中止しました。" || fail "no abort screen in the batch run"
+    grep -qF "kombalt: the run was stopped before it finished" "$work/stderr" || fail "stderr: $(cat "$work/stderr")"
+    grep -qF "out.jsonl was not written" "$work/stderr" || fail "stderr: $(cat "$work/stderr")"
     ;;
   refuse)
     start 60 20 "$kombalt"
@@ -425,10 +448,15 @@ case "$scenario" in
       status=$?
       [ "$status" = 2 ] || fail "$bad: status $status"
       [ "$(head -1 "$work/err" | grep -c '^kombalt: ')" = 1 ] || fail "$bad: $(head -1 "$work/err")"
-      grep -qF "Usage: kombalt" "$work/err" || fail "$bad: no usage"
+      [ "$(sed -n 2p "$work/err")" = "Try 'kombalt --help' for more information." ] || fail "$bad: $(cat "$work/err")"
+      [ "$(wc -l < "$work/err")" = 2 ] || fail "$bad: not two lines: $(cat "$work/err")"
       [ -s "$work/out" ] && fail "$bad: wrote to standard output"
     done
     [ "$("$kombalt" --version | head -1)" = "kombalt $KOMBALT_VERSION" ] || fail "--version"
+    "$kombalt" --version | grep -qx "License: MIT" || fail "--version names no licence"
+    [ "$("$kombalt" --help | tail -1)" = "Report problems: see README.md" ] || fail "--help's last line"
+    wide=$("$kombalt" --help | awk 'length > 80')
+    [ -z "$wide" ] || fail "--help wider than 80 columns: $wide"
     ;;
   *) fail "unknown scenario" ;;
 esac

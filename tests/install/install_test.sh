@@ -16,7 +16,8 @@ root="$dest$prefix"
 [ -L "$root/bin/kombalt" ] || fail "no link $prefix/bin/kombalt"
 [ -x "$root/lib/kombalt/kombalt" ] || fail "no program in $prefix/lib/kombalt"
 [ -f "$root/lib/kombalt/KOMBALT.\$\$\$" ] || fail "no test text beside the program"
-[ -f "$root/share/man/man1/kombalt.1" ] || fail "no manual page"
+[ -f "$root/share/man/man1/kombalt.1.gz" ] || fail "no manual page"
+[ -f "$root/share/doc/kombalt/copyright" ] || fail "no copyright"
 export PATH="$root/bin:$PATH"
 version=$(kombalt --version)
 grep -qxF "test text: $root/lib/kombalt/KOMBALT.\$\$\$ (present)" <<< "$version" || fail "--version: $version"
@@ -25,12 +26,13 @@ for tool in kombalt-plot kombalt-survey; do
   "$tool" --help | grep -q "^Usage: $tool" || fail "$tool --help"
 done
 for page in kombalt kombalt-plot kombalt-survey; do
-  warnings=$(groff -man -ww -z "$root/share/man/man1/$page.1" 2>&1)
+  # As man(1) renders it: UTF-8 input, a terminal device (the key has Japanese text).
+  warnings=$(zcat "$root/share/man/man1/$page.1.gz" | groff -k -man -Tutf8 -ww -z 2>&1)
   [ -z "$warnings" ] || fail "groff $page.1: $warnings"
 done
 # The options of --help and of the manual page are the same list.
 help=$(kombalt --help | grep -oE -- '--[a-z]+' | sort -u)
-page=$(sed 's/\\-/-/g' "$root/share/man/man1/kombalt.1" | grep -oE -- '--[a-z]+' | sort -u)
+page=$(zcat "$root/share/man/man1/kombalt.1.gz" | sed 's/\\-/-/g' | grep -oE -- '--[a-z]+' | sort -u)
 [ "$help" = "$page" ] || fail "--help and the manual page differ: $(diff <(echo "$help") <(echo "$page"))"
 # A whole unattended run from PATH, in another directory.
 mkdir "$work/run"
@@ -53,4 +55,10 @@ left=$(find "$dest" -type f -o -type l)
 # Nothing installed: uninstall says so and fails.
 if "$src/scripts/uninstall.sh" "$dest" "$prefix" 2> "$work/again"; then fail "uninstall of nothing succeeded"; fi
 grep -qF "install_manifest.txt" "$work/again" || fail "uninstall of nothing: $(cat "$work/again")"
+# `make install` with nothing built builds nothing and installs nothing: it says to run make.
+if make -s -C "$src" install BUILD="$work/unbuilt" DESTDIR="$work/dest2" > "$work/make.log" 2>&1; then
+  fail "make install without a build succeeded"
+fi
+grep -qF "run 'make' first" "$work/make.log" || fail "make install: $(cat "$work/make.log")"
+[ -e "$work/unbuilt" ] || [ -e "$work/dest2" ] && fail "make install without a build made something"
 echo "PASS: installed, run through the link, removed"

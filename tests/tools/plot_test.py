@@ -25,7 +25,7 @@ def part(unit, count, samples, rate):
 
 def run(label, date, rates, samples=1):
     def spread(base):
-        return [base + 2000 * k for k in range(samples)]
+        return [base + base * k // 20 for k in range(samples)]
     parts = {
         "paging": {"direct": part("characters", 462900, spread(400000), rates[0]),
                    "bios": part("characters", 462900, spread(300000), rates[1])},
@@ -56,15 +56,21 @@ def plotted(root):
     found = {1: [], 2: [], 3: []}
     for g in root.iter(SVG + "g"):
         m = re.fullmatch(r"gnuplot_plot_(\d)[a-z]?", g.get("id", ""))
-        if not m or any(True for _ in g.iter(SVG + "text")):  # not the key's sample
+        if not m:
             continue
         n = int(m.group(1))
+        # The key's sample of the group sits in the margin above the plot, at its text's height.
+        key = [float(t.group(1)) for t in re.finditer(r"translate\([\d.]+,([\d.]+)\)",
+                                                      ET.tostring(g, encoding="unicode"))]
+        above = (max(key) if key else 0) + 10
         for poly in g.iter(SVG + "polygon"):
             ys = [float(y) for y in re.findall(r"[\d.]+,([\d.]+)", poly.get("points", ""))]
-            found[n].append((min(ys), max(ys)))
+            if max(ys) > above:
+                found[n].append((min(ys), max(ys)))
         for path in g.iter(SVG + "path") if n == 3 else ():
             segments = re.findall(r"M([\d.]+),([\d.]+) L([\d.]+),([\d.]+)", path.get("d", ""))
-            found[n] += [(float(y2), float(y1)) for x1, y1, x2, y2 in segments if x1 == x2]
+            found[n] += [(float(y2), float(y1)) for x1, y1, x2, y2 in segments
+                         if x1 == x2 and float(y1) > above]
     return found
 
 

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The Debian package of a Release build passes lintian (no error, no warning but the placeholder
+# maintainer address): the binary stripped, the manual pages and changelog compressed, the
+# copyright and the dependencies of kombalt-plot and kombalt-survey in place. Skipped where
+# lintian is not installed.
+# Usage: package_test.sh SOURCE_DIR
+set -u
+src=$1
+command -v lintian >/dev/null || { echo "SKIP: lintian is not installed"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+cmake -S "$src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DKOMBALT_TESTS=OFF > "$work/log" 2>&1 &&
+  cmake --build "$work/build" -j "$(nproc)" --target kombalt compressed_docs >> "$work/log" 2>&1 &&
+  (cd "$work/build" && cpack -G DEB >> "$work/log" 2>&1) || fail "package: $(tail -20 "$work/log")"
+deb=$(ls "$work"/build/kombalt_*.deb)
+depends=$(dpkg-deb -f "$deb" Depends)
+grep -q "gnuplot" <<< "$depends" && grep -q "jq" <<< "$depends" || fail "Depends: $depends"
+contents=$(dpkg-deb -c "$deb")
+for f in usr/bin/kombalt-plot usr/bin/kombalt-survey usr/share/man/man1/kombalt-plot.1.gz \
+  usr/share/man/man1/kombalt-survey.1.gz usr/share/doc/kombalt/copyright; do
+  grep -qF "./$f" <<< "$contents" || fail "no $f in the package"
+done
+"$src/scripts/lint-package.sh" "$deb" || fail "lintian"
+echo "PASS: the package is lintian clean"
