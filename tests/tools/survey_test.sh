@@ -25,4 +25,8 @@ expected=$(printf '%s\t80\t25\t2\t%s\n' "tmux in xterm" 1 "tmux in xterm" 2 xter
 grep -q '^| 1 | ' "$work/out/survey.md" && grep -q '^| 2 | ' "$work/out/survey.md" || fail "no ranking"
 grep -q '^| xterm 20' "$work/out/survey.md" || fail "no rate table"
 [ "$(grep -c '<polygon' "$work/out/survey.svg")" -ge 16 ] || fail "the chart lacks bars"
+# The ranking again from the runs alone, with no display and nothing run.
+env -u DISPLAY "$scripts/kombalt-survey" --from "$work/out/survey.jsonl" --out "$work/again" > /dev/null 2>&1 ||
+  fail "--from"
+cmp -s "$work/out/survey.md" "$work/again/survey.md" || fail "--from gives another table: $(diff "$work/out/survey.md" "$work/again/survey.md")"
 echo "PASS"
