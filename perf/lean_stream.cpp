@@ -21,6 +21,7 @@
 #include "bench/driver.h"
 #include "bench/part_table.h"
 #include "bench/run_settings.h"
+#include "leaping_clock.h"
 #include "platform/clock.h"
 #include "platform/machine.h"
 #include "platform/memory_display.h"
@@ -38,16 +39,7 @@ struct Recorded {
   std::vector<std::string> steps;
 };
 
-// Ticks that leap at every reading, so that the menu's pauses end at once.
-class LeapingClock final : public platform::Clock {
- public:
-  uint32_t ticksSinceMidnight() override { return ticks_ += 100; }
-  uint64_t monotonicMicros() override { return platform::steadyMicros(); }
-  platform::DateTime now() override { return platform::SystemClock().now(); }
-
- private:
-  uint32_t ticks_ = 0;
-};
+using perf::LeapingClock;
 
 std::vector<Recorded> record() {
   platform::Machine m;

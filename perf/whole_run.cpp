@@ -11,6 +11,7 @@
 #include "bench/part_table.h"
 #include "bench/run_settings.h"
 #include "bench/timed_part.h"
+#include "leaping_clock.h"
 #include "platform/clock.h"
 #include "platform/machine.h"
 #include "platform/memory_display.h"
@@ -22,16 +23,7 @@ namespace {
 
 using namespace kombalt;
 
-// Real microseconds; the tick count leaps at every reading, so every pause ends at once.
-class LeapingClock final : public platform::Clock {
- public:
-  uint32_t ticksSinceMidnight() override { return ticks_ += 100; }
-  uint64_t monotonicMicros() override { return platform::steadyMicros(); }
-  platform::DateTime now() override { return platform::SystemClock().now(); }
-
- private:
-  uint32_t ticks_ = 0;
-};
+using perf::LeapingClock;
 
 // Enter at the opening prompt; a key once the result box asks for one.
 class RunKeys final : public platform::KeySource {

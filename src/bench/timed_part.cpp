@@ -43,6 +43,13 @@ int keptSamples(const PartFigures& f, uint64_t* kept) {
   return f.samples;
 }
 
+std::string disturbanceText(uint8_t reasons) {
+  std::string text;
+  if (reasons & Resized) text = "resized";
+  if (reasons & Stopped) text += text.empty() ? "stopped" : ", stopped";
+  return text;
+}
+
 DisturbedCount disturbedCount(const PartFigures& f) {
   DisturbedCount d{0, 0};
   for (int i = 0; i < f.samples; ++i) {
@@ -53,7 +60,7 @@ DisturbedCount disturbedCount(const PartFigures& f) {
 }
 
 PartSpread partSpread(const PartFigures& f) {
-  uint64_t kept[kMaxRepeat];
+  uint64_t kept[kMaxRepeat] = {};  // set up to n; zeroed so that the optimiser sees it
   const int n = keptSamples(f, kept);
   if (n == 0) return {0, 0, 0};
   return {medianMicros(kept, n), *std::min_element(kept, kept + n),

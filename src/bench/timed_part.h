@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "bench/bench_run.h"
 #include "screen/keyboard_clock.h"
@@ -52,6 +53,10 @@ PartFigures timePart(int repeat, DrawStart drawStart, Body body) {
   }
   return f;
 }
+
+// A disturbance's reasons as the JSON and the summary name them: "resized", "stopped" or
+// "resized, stopped".
+std::string disturbanceText(uint8_t reasons);
 
 // The durations the part's figures stand on: the undisturbed ones, or all of them where every one
 // was disturbed. Returns how many it put into `kept`.

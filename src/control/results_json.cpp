@@ -34,14 +34,6 @@ const char* methodsName(MethodSelection s) {
   return "both";
 }
 
-// A disturbance's reasons as the JSON names them.
-std::string disturbanceName(uint8_t d) {
-  std::string name;
-  if (d & Resized) name = "resized";
-  if (d & Stopped) name += name.empty() ? "stopped" : ", stopped";
-  return name;
-}
-
 uint64_t perSecond(uint64_t count, uint64_t micros) {
   return micros ? count * 1000000 / micros : 0;
 }
@@ -76,7 +68,7 @@ json partJson(const BenchRun& run, const PartInfo& part, Method m) {
   j["samples_us"] = std::vector<uint64_t>(f.micros, f.micros + f.samples);
   json disturbed = json::array();
   for (int i = 0; i < f.samples; ++i)
-    disturbed.push_back(f.disturbed[i] ? json(disturbanceName(f.disturbed[i])) : json(nullptr));
+    disturbed.push_back(f.disturbed[i] ? json(disturbanceText(f.disturbed[i])) : json(nullptr));
   j["disturbed"] = disturbed;
   // The figures below stand on the undisturbed samples where there are any.
   j["median_us"] = median;

@@ -40,13 +40,6 @@ const char* shortName(Method m) {
   return m == Direct ? "DIRECT" : "BIOS";
 }
 
-std::string reasonsText(uint8_t reasons) {
-  std::string text;
-  if (reasons & Resized) text = "resized";
-  if (reasons & Stopped) text += text.empty() ? "stopped" : ", stopped";
-  return text;
-}
-
 // Samples resized or stopped are left out of the medians; where a part has nothing else its
 // median keeps them.
 void disturbanceLines(const RunFigures& f, std::vector<std::string>& lines) {
@@ -64,7 +57,7 @@ void disturbanceLines(const RunFigures& f, std::vector<std::string>& lines) {
     }
   if (count == 0) return;
   lines.push_back("kombalt: " + std::to_string(count) + " of " + std::to_string(samples) +
-                  " samples disturbed (" + reasonsText(reasons) + "): not in the medians");
+                  " samples disturbed (" + disturbanceText(reasons) + "): not in the medians");
   if (!allOf.empty())
     lines.push_back("kombalt: " + allOf + ": every sample disturbed, its median has them");
 }

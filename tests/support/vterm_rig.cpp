@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "platform/glyphs.h"
 
@@ -245,6 +246,28 @@ std::vector<int> csiParams(const std::string& bytes, size_t from, size_t to) {
   return params;
 }
 
+// The CSI sequence that starts at `at` (ESC [): where it ends, its final byte and parameters.
+struct Csi {
+  size_t next;  // the byte after it
+  char final;
+  bool privateMode;
+  std::vector<int> params;
+};
+Csi parseCsi(const std::string& bytes, size_t at) {
+  size_t j = at + 2;
+  while (j < bytes.size() && (uint8_t(bytes[j]) < 0x40 || uint8_t(bytes[j]) > 0x7E)) ++j;
+  return {j + 1, bytes[j], bytes[at + 2] == '?', csiParams(bytes, at + 2, j)};
+}
+
+// The code point of the UTF-8 glyph at `at`, and how many bytes it takes.
+std::pair<uint32_t, size_t> decodeGlyph(const std::string& bytes, size_t at) {
+  const auto b = uint8_t(bytes[at]);
+  const int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : 2;
+  uint32_t cp = extra == 0 ? b : extra == 1 ? (b & 0x1F) : (b & 0x0F);
+  for (int k = 1; k <= extra; ++k) cp = cp << 6 | (uint8_t(bytes[at + size_t(k)]) & 0x3F);
+  return {cp, size_t(extra) + 1};
+}
+
 }  // namespace
 
 std::string checkMarginPrints(const std::string& bytes, int columns) {
@@ -253,12 +276,10 @@ std::string checkMarginPrints(const std::string& bytes, int columns) {
   for (size_t i = 0; i < bytes.size();) {
     const auto b = uint8_t(bytes[i]);
     if (b == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == '[') {
-      size_t j = i + 2;
-      while (j < bytes.size() && (uint8_t(bytes[j]) < 0x40 || uint8_t(bytes[j]) > 0x7E)) ++j;
-      const char final = bytes[j];
-      const bool privateMode = bytes[i + 2] == '?';
-      const std::vector<int> p = csiParams(bytes, i + 2, j);
-      if (privateMode && p[0] == 69 && (final == 'h' || final == 'l')) {
+      const Csi csi = parseCsi(bytes, i);
+      const char final = csi.final;
+      const std::vector<int>& p = csi.params;
+      if (csi.privateMode && p[0] == 69 && (final == 'h' || final == 'l')) {
         marginsMode = final == 'h';
         if (!marginsMode) right = columns - 1;
       } else if (final == 's' && marginsMode) {
@@ -268,21 +289,19 @@ std::string checkMarginPrints(const std::string& bytes, int columns) {
         col = final == 'H' && p.size() > 1 && p[1] > 0 ? p[1] - 1 : 0;
         atMargin = false;
       }
-      i = j + 1;
+      i = csi.next;
       continue;
     }
     if (b == 0x1B) {
       i += 2;
       continue;
     }
-    int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : 2;
-    uint32_t cp = extra == 0 ? b : extra == 1 ? (b & 0x1F) : (b & 0x0F);
-    for (int k = 1; k <= extra; ++k) cp = cp << 6 | (uint8_t(bytes[i + k]) & 0x3F);
+    const auto [cp, length] = decodeGlyph(bytes, i);
     if (atMargin)
       return "a glyph after the margin column without a cursor move, at byte " + std::to_string(i);
     col += glyphColumns(cp);
     atMargin = marginsMode && right < columns - 1 && col - 1 == right;
-    i += size_t(extra) + 1;
+    i += length;
   }
   return {};
 }
@@ -333,27 +352,23 @@ std::string checkNoWrap(const std::string& bytes, int columns) {
   for (size_t i = 0; i < bytes.size();) {
     const auto b = uint8_t(bytes[i]);
     if (b == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == '[') {
-      size_t j = i + 2;
-      while (j < bytes.size() && (uint8_t(bytes[j]) < 0x40 || uint8_t(bytes[j]) > 0x7E)) ++j;
-      const char final = bytes[j];
-      const std::vector<int> p = csiParams(bytes, i + 2, j);
-      if (final == 'H') col = p.size() > 1 && p[1] > 0 ? p[1] - 1 : 0;
-      if ((final == 'r' || final == 's') && bytes[i + 2] != '?') col = 0;  // DECSTBM, DECSLRM
-      i = j + 1;
+      const Csi csi = parseCsi(bytes, i);
+      const std::vector<int>& p = csi.params;
+      if (csi.final == 'H') col = p.size() > 1 && p[1] > 0 ? p[1] - 1 : 0;
+      if ((csi.final == 'r' || csi.final == 's') && !csi.privateMode) col = 0;  // DECSTBM, DECSLRM
+      i = csi.next;
       continue;
     }
     if (b == 0x1B) {  // IND, RI: the column stays
       i += 2;
       continue;
     }
-    const int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : 2;
-    uint32_t cp = extra == 0 ? b : extra == 1 ? (b & 0x1F) : (b & 0x0F);
-    for (int k = 1; k <= extra; ++k) cp = cp << 6 | (uint8_t(bytes[i + k]) & 0x3F);
+    const auto [cp, length] = decodeGlyph(bytes, i);
     const int width = glyphColumns(cp);
     if (col + width > columns)
       return "a glyph printed with no room left in the row, at byte " + std::to_string(i);
     col += width;
-    i += size_t(extra) + 1;
+    i += length;
   }
   return {};
 }

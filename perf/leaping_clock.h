@@ -1,0 +1,21 @@
+// The clock of the whole-run programs: real microseconds for the stamps, and a tick count that
+// leaps at every reading, so that the menu's pauses end at once.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/clock.h"
+
+namespace kombalt::perf {
+
+class LeapingClock final : public platform::Clock {
+ public:
+  uint32_t ticksSinceMidnight() override { return ticks_ += 100; }
+  uint64_t monotonicMicros() override { return platform::steadyMicros(); }
+  platform::DateTime now() override { return platform::SystemClock().now(); }
+
+ private:
+  uint32_t ticks_ = 0;
+};
+
+}  // namespace kombalt::perf
