@@ -55,9 +55,10 @@ std::vector<Recorded> record() {
   // start screen drawn again, as every counted repetition of a repeated run does.
   constexpr int kStamps = 6;  // a part and method: the warm-up's two, each repetition's two
   std::vector<std::string> starts;
-  m.waitUntilShown = [&] {
+  m.waitUntilShown = [&]() -> uint64_t {
     least.stamp();
     if (least.stamps.size() % kStamps == kStamps - 1) starts.push_back(least.screenBytes(m));
+    return 0;
   };
   platform::setCurrentMachine(&m);
   screenContext = ScreenContext{};

@@ -92,7 +92,11 @@ void run(bool renderer) {
   screenInit();
   if (renderer) terminal.begin(m);
   // A stamp writes what was drawn before it, as on a terminal.
-  if (renderer) m.waitUntilShown = [&terminal] { terminal.flush(); };
+  if (renderer)
+    m.waitUntilShown = [&terminal]() -> uint64_t {
+      terminal.flush();
+      return 0;
+    };
   const RunOutcome o = runBenchmark(80, 24, RunSettings{});
   report(renderer ? "renderer, null sink" : "memory display", o.figures, sink.bytes);
   platform::setCurrentMachine(nullptr);

@@ -7,7 +7,7 @@ build="cmake g++ make libc6-dev nlohmann-json3-dev"
 fuzz="clang libclang-rt-dev"
 case "${1:-run}" in
   run) packages="$build" ;;
-  test) packages="$build $fuzz pkg-config googletest libgtest-dev libvterm-dev tmux xterm xvfb groff-base gnuplot-nox jq python3" ;;
+  test) packages="$build $fuzz pkg-config googletest libgtest-dev libvterm-dev tmux xterm xvfb groff-base gnuplot-nox jq python3 strace util-linux" ;;
   survey) packages="$build gnuplot-nox jq" ;;
   perf) packages="$build libbenchmark-dev" ;;
   fuzz) packages="cmake make $fuzz" ;;

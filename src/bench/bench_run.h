@@ -22,8 +22,16 @@ struct PartCounts {
 };
 
 // What happened to the terminal during a timed repetition (or while its start screen was drawn):
-// bits, 0 for none. Such a repetition measured the repaint or the stop as well.
-enum Disturbance : uint8_t { Undisturbed = 0, Resized = 1, Stopped = 2 };
+// bits, 0 for none. A resized or stopped repetition measured the repaint or the stop as well; an
+// unanswered one has a stamp taken when the output was drained, not when the terminal answered;
+// one timed by write() came after such a stamp, and was measured another way altogether.
+enum Disturbance : uint8_t {
+  Undisturbed = 0,
+  Resized = 1,
+  Stopped = 2,
+  Unanswered = 4,
+  TimedByWrite = 8,
+};
 
 // One timed part of one method: its counts, the duration of each counted repetition and what
 // disturbed it, and the bytes they all sent to the terminal, in how many writes. Zero for a

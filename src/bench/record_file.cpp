@@ -22,13 +22,33 @@ int openForAppend(const std::string& path, bool& created) {
   return fd;
 }
 
-// A write that takes fewer bytes than it was given is a failure as well.
-std::string writeOnce(int fd, std::string_view bytes) {
+ssize_t writeSome(int fd, std::string_view bytes) {
   ssize_t n;
   do n = ::write(fd, bytes.data(), bytes.size());
   while (n < 0 && errno == EINTR);
-  if (n == ssize_t(bytes.size())) return {};
-  return strerror(n < 0 ? errno : EFBIG);
+  return n;
+}
+
+// One write; where it takes fewer bytes than it was given, the rest is tried once more, which
+// either finishes the record or says why not (a full disk, the file-size limit).
+std::string writeOnce(int fd, std::string_view bytes) {
+  const ssize_t n = writeSome(fd, bytes);
+  if (n < 0) return strerror(errno);
+  if (size_t(n) == bytes.size()) return {};
+  const std::string_view rest = bytes.substr(size_t(n));
+  const ssize_t more = writeSome(fd, rest);
+  if (more < 0) return strerror(errno);
+  if (size_t(more) == rest.size()) return {};
+  return "only " + std::to_string(size_t(n + more)) + " of " + std::to_string(bytes.size()) +
+         " bytes written";
+}
+
+// Whether `path` still names the file open on `fd`: a run that failed may have removed the file
+// it created while this one waited for the lock.
+bool stillThere(const std::string& path, int fd) {
+  struct stat open {}, named {};
+  return fstat(fd, &open) == 0 && open.st_nlink > 0 && stat(path.c_str(), &named) == 0 &&
+         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
 // Under the lock: the length before, the write, and on failure the file as it was.
@@ -67,29 +87,35 @@ std::string writeRecord(int fd, std::string_view bytes) {
 }
 
 std::string appendRecord(const std::string& path, std::string_view bytes, RecordTarget target) {
-  bool created = false;
-  const int fd = openForAppend(path, created);
-  // A FIFO that nobody reads cannot be opened without waiting.
-  if (fd < 0) return errno == ENXIO ? kNotRegular : strerror(errno);
-  struct stat st {};
-  std::string error;
-  if (fstat(fd, &st) != 0) {
-    error = strerror(errno);
-  } else if (!S_ISREG(st.st_mode)) {
-    if (target == RecordTarget::RegularOnly) {
-      error = S_ISDIR(st.st_mode) ? strerror(EISDIR) : kNotRegular;
+  // A file removed under this run while it waited for the lock is opened afresh.
+  for (int attempt = 0;; ++attempt) {
+    bool created = false;
+    const int fd = openForAppend(path, created);
+    // A FIFO that nobody reads cannot be opened without waiting.
+    if (fd < 0) return errno == ENXIO ? kNotRegular : strerror(errno);
+    struct stat st {};
+    std::string error;
+    bool again = false;
+    if (fstat(fd, &st) != 0) {
+      error = strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+      if (target == RecordTarget::RegularOnly) {
+        error = S_ISDIR(st.st_mode) ? strerror(EISDIR) : kNotRegular;
+      } else {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // a pipe's writer waits for room
+        error = writeOnce(fd, bytes);
+      }
+    } else if (flock(fd, LOCK_EX) != 0) {
+      error = strerror(errno);
     } else {
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // a pipe's writer waits for room
-      error = writeOnce(fd, bytes);
+      again = !stillThere(path, fd);
+      if (again && attempt >= 100) error = "the file kept being replaced while waiting for it";
+      if (!again) error = appendLocked(path, fd, bytes, created);
+      flock(fd, LOCK_UN);
     }
-  } else if (flock(fd, LOCK_EX) != 0) {
-    error = strerror(errno);
-  } else {
-    error = appendLocked(path, fd, bytes, created);
-    flock(fd, LOCK_UN);
+    if (::close(fd) != 0 && error.empty() && !again) error = strerror(errno);
+    if (!again || !error.empty()) return error;
   }
-  if (::close(fd) != 0 && error.empty()) error = strerror(errno);
-  return error;
 }
 
 }  // namespace kombalt

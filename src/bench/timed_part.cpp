@@ -31,30 +31,58 @@ uint64_t medianMicros(const uint64_t* micros, int n) {
 uint8_t disturbanceSince(const Disturbances& before) {
   const Disturbances now = terminalDisturbances();
   return uint8_t((now.resized != before.resized ? Resized : 0) |
-                 (now.stopped != before.stopped ? Stopped : 0));
+                 (now.stopped != before.stopped ? Stopped : 0) |
+                 (now.unanswered != before.unanswered ? Unanswered : 0) |
+                 (before.timedByWrite() ? TimedByWrite : 0));
 }
 
+namespace {
+
+// How a sample was timed: at the terminal's answers, by write() after the answers stopped, or
+// half one and half the other. A median stands on one of them only.
+enum Timing { AtAnswers, ByWrite, Mixed };
+
+Timing timingOf(uint8_t d) {
+  return d & Unanswered ? Mixed : d & TimedByWrite ? ByWrite : AtAnswers;
+}
+
+}  // namespace
+
 int keptSamples(const PartFigures& f, uint64_t* kept) {
+  bool has[3] = {};
+  for (int i = 0; i < f.samples; ++i) has[timingOf(f.disturbed[i])] = true;
+  const Timing timing = has[AtAnswers] ? AtAnswers : has[ByWrite] ? ByWrite : Mixed;
+  // Within that timing the undisturbed samples, or all of them where every one was resized or
+  // stopped.
   int n = 0;
   for (int i = 0; i < f.samples; ++i)
-    if (f.disturbed[i] == Undisturbed) kept[n++] = f.micros[i];
+    if (timingOf(f.disturbed[i]) == timing && (f.disturbed[i] & (Resized | Stopped)) == 0)
+      kept[n++] = f.micros[i];
   if (n > 0) return n;
-  std::copy(f.micros, f.micros + f.samples, kept);
-  return f.samples;
+  for (int i = 0; i < f.samples; ++i)
+    if (timingOf(f.disturbed[i]) == timing) kept[n++] = f.micros[i];
+  return n;
 }
 
 std::string disturbanceText(uint8_t reasons) {
+  static constexpr struct {
+    Disturbance bit;
+    const char* word;
+  } kWords[] = {{Resized, "resized"},
+                {Stopped, "stopped"},
+                {Unanswered, "unanswered"},
+                {TimedByWrite, "timed_by_write"}};
   std::string text;
-  if (reasons & Resized) text = "resized";
-  if (reasons & Stopped) text += text.empty() ? "stopped" : ", stopped";
+  for (const auto& [bit, word] : kWords)
+    if (reasons & bit) text += (text.empty() ? "" : ", ") + std::string(word);
   return text;
 }
 
-DisturbedCount disturbedCount(const PartFigures& f) {
+DisturbedCount disturbedCount(const PartFigures& f, uint8_t which) {
   DisturbedCount d{0, 0};
   for (int i = 0; i < f.samples; ++i) {
-    d.count += f.disturbed[i] != Undisturbed;
-    d.reasons = uint8_t(d.reasons | f.disturbed[i]);
+    d.count += (f.disturbed[i] & which) != 0;
+    d.reasons = uint8_t(d.reasons | (f.disturbed[i] & which));
   }
   return d;
 }

@@ -54,19 +54,22 @@ PartFigures timePart(int repeat, DrawStart drawStart, Body body) {
   return f;
 }
 
-// A disturbance's reasons as the JSON and the summary name them: "resized", "stopped" or
-// "resized, stopped".
+// A disturbance's reasons as the JSON and the summary name them: "resized", "stopped",
+// "unanswered", "timed_by_write", joined by ", ".
 std::string disturbanceText(uint8_t reasons);
 
-// The durations the part's figures stand on: the undisturbed ones, or all of them where every one
-// was disturbed. Returns how many it put into `kept`.
+// The durations the part's figures stand on: of one timing only (those timed at the terminal's
+// answers where there are any, else those timed by write(), else the ones half and half), and
+// within it the undisturbed ones, or all of them where every one was resized or stopped. Returns
+// how many it put into `kept`.
 int keptSamples(const PartFigures& f, uint64_t* kept);
-// How many of the part's repetitions were disturbed, and by what (the bits of all of them).
+// How many of the part's repetitions were disturbed in one of the ways of `which`, and by what
+// (those bits of all of them).
 struct DisturbedCount {
   int count;
   uint8_t reasons;
 };
-DisturbedCount disturbedCount(const PartFigures& f);
+DisturbedCount disturbedCount(const PartFigures& f, uint8_t which);
 
 // The median, least and most of a part's kept durations (all 0 for a method that did not run).
 struct PartSpread {

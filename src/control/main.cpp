@@ -28,6 +28,12 @@ using namespace kombalt;
 Options gOptions;
 bool gResultsPending = false;
 
+// One line on standard error. Every message may hold text from outside (arguments, paths, the
+// terminal's answers): it goes out as valid UTF-8 without control characters.
+void say(const std::string& message) {
+  fprintf(stderr, "kombalt: %s\n", validUtf8(message).c_str());
+}
+
 // The method argument the run went without: anything but /BIOS and /VRAM measures both.
 void warnOfTheMethodArgument() {
   static bool warned = false;
@@ -36,8 +42,7 @@ void warnOfTheMethodArgument() {
   std::string upper = gOptions.arguments[0];
   for (char& c : upper) c = char(toupper(uint8_t(c)));
   if (upper == "/BIOS" || upper == "/VRAM") return;
-  fprintf(stderr, "kombalt: '%s' is not /BIOS or /VRAM: both methods were measured\n",
-          validUtf8(gOptions.arguments[0]).c_str());
+  say("'" + gOptions.arguments[0] + "' is not /BIOS or /VRAM: both methods were measured");
 }
 
 // A run that ends by the abort path never comes back here: say why, and that no figures were
@@ -45,10 +50,10 @@ void warnOfTheMethodArgument() {
 void noResults() {
   if (!gResultsPending) return;
   gResultsPending = false;
-  if (!abortReason().empty()) fprintf(stderr, "kombalt: %s\n", validUtf8(abortReason()).c_str());
+  if (!abortReason().empty()) say(abortReason());
   if (gOptions.hasJson)
-    fprintf(stderr, "kombalt: the run did not finish; %s was not written\n",
-            gOptions.json == "-" ? "no JSON" : gOptions.json.c_str());
+    say("the run did not finish; " + (gOptions.json == "-" ? "no JSON" : gOptions.json) +
+        " was not written");
   warnOfTheMethodArgument();
 }
 
@@ -60,18 +65,16 @@ int afterTheRun(const platform::TerminalRun& run, const RunOutcome& outcome) {
             kMinRows);
   }
   if (gOptions.sync && !run.terminal.synchronizedOutput)
-    fprintf(stderr,
-            "kombalt: --sync: this terminal has no synchronized output (mode 2026); "
-            "the run went on without it\n");
+    say("--sync: this terminal has no synchronized output (mode 2026); the run went on without "
+        "it");
   warnOfTheMethodArgument();
   if (!outcome.finished) return run.status & 0xFF;
   int status = run.status & 0xFF;
   if (gOptions.batch)
     for (const std::string& line : runSummary(outcome.figures))
-      fprintf(stderr, "%s\n", line.c_str());
+      fprintf(stderr, "%s\n", validUtf8(line).c_str());
   if (!outcome.reportError.empty()) {
-    fprintf(stderr, "kombalt: the report was not written: %s\n",
-            validUtf8(outcome.reportError).c_str());
+    say("the report was not written: " + outcome.reportError);
     // An unattended run was asked for its report: without it the run failed.
     if (gOptions.batch && gOptions.hasComment) status = 1;
   }
@@ -80,7 +83,7 @@ int afterTheRun(const platform::TerminalRun& run, const RunOutcome& outcome) {
                             gOptions.label};
   std::string error;
   if (!appendJsonLine(gOptions.json, resultsJson(outcome.figures, context), error)) {
-    fprintf(stderr, "kombalt: the results could not be written: %s\n", error.c_str());
+    say("the results could not be written: " + error);
     return 1;
   }
   return status;
@@ -91,8 +94,8 @@ int afterTheRun(const platform::TerminalRun& run, const RunOutcome& outcome) {
 int main(int argc, char** argv) {
   const ParsedOptions parsed = parseOptions(argc, argv);
   if (!parsed.ok) {
-    fprintf(stderr, "kombalt: %s\nTry 'kombalt --help' for more information.\n",
-            parsed.error.c_str());
+    say(parsed.error);
+    fputs("Try 'kombalt --help' for more information.\n", stderr);
     return 2;
   }
   gOptions = parsed.options;
@@ -103,16 +106,15 @@ int main(int argc, char** argv) {
   if (gOptions.version) {
     // Also where the test text is looked for, so that an installation can be seen to be whole.
     const std::string data = buildDataFilePath(executablePath());
-    printf("kombalt %s\nLicense: MIT\ntest text: %s (%s)\n", KOMBALT_VERSION, data.c_str(),
-           testTextState(data).c_str());
+    printf("kombalt %s\nLicense: MIT\ntest text: %s (%s)\n", KOMBALT_VERSION,
+           validUtf8(data).c_str(), validUtf8(testTextState(data)).c_str());
     return 0;
   }
   // A results file that cannot be written is found now, not after minutes of repetitions.
   if (gOptions.hasJson && gOptions.json != "-") {
     const std::string problem = appendProblem(gOptions.json);
     if (!problem.empty()) {
-      fprintf(stderr, "kombalt: --json: %s: %s\n", validUtf8(gOptions.json).c_str(),
-              problem.c_str());
+      say("--json: " + gOptions.json + ": " + problem);
       return 1;
     }
   }
@@ -135,7 +137,7 @@ int main(int argc, char** argv) {
       args.data(), platform::TerminalOptions{gOptions.sync});
   if (!run.started) {
     gResultsPending = false;
-    fprintf(stderr, "kombalt: %s\n", run.error.c_str());
+    say(run.error);
     return 1;
   }
   if (!outcome.finished) noResults();

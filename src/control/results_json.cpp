@@ -101,10 +101,27 @@ json terminalJson(const TerminalReport& t) {
   j["version"] = t.version.empty() ? json(nullptr) : json(t.version);
   j["secondary_attributes"] =
       t.secondaryAttributes.empty() ? json(nullptr) : json(t.secondaryAttributes);
+  j["probe_answered"] = t.probeAnswered;
   j["left_right_margins"] = t.leftRightMargins;
-  j["wide_ambiguous"] = t.wideAmbiguous;
+  j["wide_ambiguous"] = t.widthKnown ? json(t.wideAmbiguous) : json(nullptr);
   j["synchronized_output"] = t.synchronizedOutput;
   return j;
+}
+
+// The first sample whose stamp went unanswered: from there on the run was timed by write(). A
+// sample of null: the warm-up before the first one.
+json unansweredStamp(const BenchRun& run) {
+  for (const PartInfo& p : partTable())
+    for (Method m : {Direct, Bios}) {
+      const PartFigures& f = run.parts[p.part][m];
+      for (int i = 0; i < f.samples; ++i) {
+        if (!(f.disturbed[i] & (Unanswered | TimedByWrite))) continue;
+        const json sample = f.disturbed[i] & Unanswered ? json(i) : json(nullptr);
+        return {{"part", p.jsonName}, {"method", m == Direct ? "direct" : "bios"},
+                {"sample", sample}};
+      }
+    }
+  return nullptr;
 }
 
 }  // namespace
@@ -128,6 +145,9 @@ std::string resultsJson(const RunFigures& f, const JsonContext& c) {
   // How the renderer draws: 2 sends only what differs from what the terminal shows, one write a
   // step, autowrap left alone. Rates of runs with different drawings are not comparable.
   j["drawing"] = kDrawing;
+  // Where the terminal did not say how wide it draws ambiguous glyphs the renderer drew for
+  // either width (a cursor move after each), which costs bytes: such runs compare with their own.
+  j["drawn_for_unknown_width"] = f.terminal.present && !f.terminal.widthKnown;
   j["date"] = isoDate(f.run);
   j["terminal"] = terminalJson(f.terminal);
   char mode[8];
@@ -136,9 +156,13 @@ std::string resultsJson(const RunFigures& f, const JsonContext& c) {
   j["methods"] = methodsName(f.methods);
   j["repeat"] = c.repeat;
   j["sync"] = {{"requested", c.syncRequested}, {"used", f.terminal.synchronizedUsed}};
-  // What each stamp waited for: the status answer, the cursor report, or nothing but the drain.
+  // What each stamp waited for: the status answer, the cursor report, or nothing but the drain;
+  // its round trip with nothing drawn is part of every figure.
   j["barrier"] = barrierName(f.terminal.barrier);
+  j["barrier_round_trip_us"] =
+      f.terminal.roundTripMicros >= 0 ? json(f.terminal.roundTripMicros) : json(nullptr);
   j["stamps_at_terminal_answer"] = f.terminal.stampsAnswered();
+  j["unanswered_stamp"] = unansweredStamp(f.run);
   for (const PartInfo& p : partTable())
     j["parts"][p.jsonName] = {{"direct", partJson(f.run, p, Direct)},
                               {"bios", partJson(f.run, p, Bios)}};

@@ -49,7 +49,7 @@ void disturbanceLines(const RunFigures& f, std::vector<std::string>& lines) {
   for (const PartInfo& p : partTable())
     for (Method m : {Direct, Bios}) {
       const PartFigures& part = f.run.parts[p.part][m];
-      const DisturbedCount d = disturbedCount(part);
+      const DisturbedCount d = disturbedCount(part, Resized | Stopped);
       count += d.count, samples += part.samples;
       reasons = uint8_t(reasons | d.reasons);
       if (d.count > 0 && d.count == part.samples && allOf.empty())
@@ -60,6 +60,41 @@ void disturbanceLines(const RunFigures& f, std::vector<std::string>& lines) {
                   " samples disturbed (" + disturbanceText(reasons) + "): not in the medians");
   if (!allOf.empty())
     lines.push_back("kombalt: " + allOf + ": every sample disturbed, its median has them");
+}
+
+// Where the first unanswered stamp fell: "full-screen scroll BIOS sample 2" (counted from 1),
+// or "... BIOS warm-up".
+std::string unansweredPlace(const BenchRun& run) {
+  for (const PartInfo& p : partTable())
+    for (Method m : {Direct, Bios}) {
+      const PartFigures& part = run.parts[p.part][m];
+      for (int i = 0; i < part.samples; ++i) {
+        if (!(part.disturbed[i] & (Unanswered | TimedByWrite))) continue;
+        const std::string where = std::string(p.title) + " " + shortName(m);
+        return where + (part.disturbed[i] & Unanswered ? " sample " + std::to_string(i + 1)
+                                                       : std::string(" warm-up"));
+      }
+    }
+  return "a stamp";
+}
+
+// What the stamps waited for, where it was not the status answer all along.
+void barrierLines(const RunFigures& f, std::vector<std::string>& lines) {
+  const TerminalReport& t = f.terminal;
+  const char* request = t.barrier == Barrier::Cursor ? "cursor" : "status";
+  if (t.present && !t.probeAnswered)
+    lines.push_back("kombalt: no answer to the start-up probe in 1 s: margins and widths unknown");
+  if (t.barrier == Barrier::Cursor)
+    lines.push_back("kombalt: no answer to the status request: timed at the cursor reports");
+  if (t.barrier == Barrier::None)
+    lines.push_back("kombalt: no answer to a status or cursor request: timed by write() alone");
+  if (t.unanswered > 0) {
+    lines.push_back("kombalt: " + unansweredPlace(f.run) + ": no " + request +
+                    " answer in 2 s;");
+    lines.push_back("kombalt: timed by write() from there on, kept apart from the answered samples");
+  }
+  if (t.present && !t.widthKnown)
+    lines.push_back("kombalt: ambiguous glyph width unknown: drawn for either width, more bytes");
 }
 
 void spreadLines(const RunFigures& f, std::vector<std::string>& lines) {
@@ -93,10 +128,7 @@ std::vector<std::string> runSummary(const RunFigures& f) {
   }
   spreadLines(f, lines);
   disturbanceLines(f, lines);
-  if (f.terminal.barrier == Barrier::Cursor)
-    lines.push_back("kombalt: no answer to the status request: timed at the cursor reports");
-  if (f.terminal.barrier == Barrier::None)
-    lines.push_back("kombalt: no answer to a status or cursor request: timed by write() alone");
+  barrierLines(f, lines);
   return lines;
 }
 

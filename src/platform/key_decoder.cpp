@@ -257,7 +257,9 @@ void KeyDecoder::csiFinal(uint8_t final, std::vector<InputEvent>& out) {
   uint8_t k = 0;
   switch (final) {
     case 'n':
-      if (paramCount_ == 1 && p0 == 0) out.push_back({InputEvent::StatusOk});
+      // The answer to a status request: 0 "ready", 3 "malfunction"; either says the terminal has
+      // parsed everything before the request.
+      if (paramCount_ == 1) out.push_back({InputEvent::StatusReport, {}, p0});
       return;
     case 'R':
       if (paramCount_ >= 2) {

@@ -16,7 +16,7 @@ namespace kombalt::platform {
 struct InputEvent {
   enum Kind : uint8_t {
     Key,
-    StatusOk,
+    StatusReport,  // CSI Ps n: a holds Ps (0 ready, 3 malfunction)
     CursorReport,
     DeviceAttributes,
     ModeReport,

@@ -48,9 +48,14 @@ struct TerminalInfo {
   int rows = 0, columns = 0;
   std::string term, termProgram;  // the environment's TERM and TERM_PROGRAM
   std::string version, secondaryAttributes;
+  bool probeAnswered = false;  // DA1 closed the start-up probe within its wait
   bool leftRightMargins = false, wideAmbiguous = false;
+  bool widthKnown = false;  // the width probe was answered: wideAmbiguous is what it said
   bool synchronizedOutput = false, synchronizedUsed = false;
-  Barrier barrier = Barrier::Status;  // None once a stamp went unanswered
+  Barrier barrier = Barrier::Status;  // what the stamps ask for, as the probe found
+  int64_t roundTripMicros = -1;       // the barrier's round trip with nothing drawn; -1 unknown
+  // Stamps whose answer did not come: from the first on, every stamp is timed by write().
+  uint32_t unanswered = 0;
   // Resizes, and stops or resumes, seen by the last stamp or write: a timed repetition over which
   // either grew was disturbed.
   uint32_t resized = 0, stopped = 0;
@@ -77,7 +82,9 @@ struct Machine {
   Clock* clock = nullptr;
   ProcessExit* processExit = nullptr;
   // Returns once the screen shows everything sent so far; empty for a display that shows at once.
-  std::function<void()> waitUntilShown;
+  // Its result is the stamp's time on `clock` where the wait took it itself (the time the output
+  // was drained, for an answer that never came), else 0: the clock is read after it returns.
+  std::function<uint64_t()> waitUntilShown;
 
   int cellCount() const { return rows * columns; }
 };

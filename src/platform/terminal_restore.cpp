@@ -1,6 +1,9 @@
 #include "platform/terminal_restore.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +31,9 @@ struct Modes {
 };
 Modes gModes[2] = {{"\x1b[0m\x1b[?25h", 10}, {}};
 volatile sig_atomic_t gModesInUse = 0;
+volatile sig_atomic_t gAwaitedReplies = 0;
+volatile sig_atomic_t gDrainMillis = 200;
+constexpr int kSignalWriteMillis = 1000;
 
 // Every catchable signal whose default ends the process, beside the crashes below and the
 // real-time signals; SIGPIPE and SIGXFSZ are ignored instead, so that a write to a closed pipe or
@@ -53,6 +59,82 @@ void writeAll(int fd, const char* p, size_t n) {
   }
 }
 
+int64_t monotonicMillis() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Writes what finds room before `deadline` (a terminal that stopped reading leaves the rest);
+// the descriptor is made non-blocking for it, and put back.
+void writeUntil(int fd, const char* p, size_t n, int64_t deadline) {
+  const int flags = fcntl(fd, F_GETFL);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w > 0) {
+      p += w;
+      n -= size_t(w);
+      continue;
+    }
+    const int64_t left = deadline - monotonicMillis();
+    if (left <= 0 || (w < 0 && errno != EAGAIN && errno != EINTR)) break;
+    pollfd out{fd, POLLOUT, 0};
+    poll(&out, 1, int(left));
+  }
+  fcntl(fd, F_SETFL, flags);
+}
+
+// Reads until `awaited` answers have ended (a CSI's final byte, a control string's ST or BEL)
+// or the time is up; what is read is dropped.
+void drainUntil(int fd, int awaited, int64_t deadline) {
+  enum { Ground, Escape, Csi, String, StringEscape } state = Ground;
+  char buf[256];
+  while (awaited > 0) {
+    const int64_t left = deadline - monotonicMillis();
+    if (left <= 0) return;
+    pollfd in{fd, POLLIN, 0};
+    if (poll(&in, 1, int(left)) <= 0) continue;
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) return;
+    for (ssize_t i = 0; i < n; ++i) {
+      const uint8_t b = uint8_t(buf[i]);
+      switch (state) {
+        case Ground:
+          if (b == 0x1B) state = Escape;
+          break;
+        case Escape:
+          state = b == '[' ? Csi : b == 'P' || b == ']' ? String : Ground;
+          break;
+        case Csi:
+          if (b >= 0x40 && b <= 0x7E) state = Ground, --awaited;
+          break;
+        case String:
+          if (b == 0x07) state = Ground, --awaited;
+          if (b == 0x1B) state = StringEscape;
+          break;
+        case StringEscape:
+          if (b == '\\') --awaited;
+          state = b == '\\' ? Ground : String;
+          break;
+      }
+    }
+  }
+}
+
+size_t restoreBytes(char* buf) {
+  const Modes& modes = gModes[gModesInUse];
+  size_t n = modes.length;
+  memcpy(buf, modes.bytes, n);
+  buf[n++] = '\x1b';
+  buf[n++] = '[';
+  n += formatDecimal(buf + n, unsigned(gCursorRow + 1));
+  buf[n++] = ';';
+  n += formatDecimal(buf + n, unsigned(gCursorCol + 1));
+  buf[n++] = 'H';
+  return n;
+}
+
 bool setRaw() {
   if (gFd < 0 || tcsetattr(gFd, TCSADRAIN, &gRaw) != 0) return false;
   gRawActive = 1;
@@ -60,14 +142,14 @@ bool setRaw() {
 }
 
 void onFatalSignal(int sig) {
-  restoreTerminalNow();
+  restoreTerminalFromSignal();
   signal(sig, SIG_DFL);
   raise(sig);
 }
 
 void onStop(int) {
   const int saved = errno;
-  restoreTerminalNow();
+  restoreTerminalFromSignal();
   signal(SIGTSTP, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
@@ -141,19 +223,33 @@ void setRestoreModes(std::string_view modes) {
 
 void restoreTerminalNow() {
   if (gFd < 0 || !gRawActive) return;
-  const Modes& modes = gModes[gModesInUse];
-  char buf[sizeof modes.bytes + 32];
-  size_t n = modes.length;
-  memcpy(buf, modes.bytes, n);
-  buf[n++] = '\x1b';
-  buf[n++] = '[';
-  n += formatDecimal(buf + n, unsigned(gCursorRow + 1));
-  buf[n++] = ';';
-  n += formatDecimal(buf + n, unsigned(gCursorCol + 1));
-  buf[n++] = 'H';
-  writeAll(gFd, buf, n);
+  char buf[sizeof gModes[0].bytes + 32];
+  writeAll(gFd, buf, restoreBytes(buf));
   tcsetattr(gFd, TCSADRAIN, &gSaved);
   gRawActive = 0;
+}
+
+void restoreTerminalFromSignal() {
+  if (gFd < 0 || !gRawActive) return;
+  const int saved = errno;
+  char buf[sizeof gModes[0].bytes + 32];
+  writeUntil(gFd, buf, restoreBytes(buf), monotonicMillis() + kSignalWriteMillis);
+  drainUntil(gFd, gAwaitedReplies, monotonicMillis() + gDrainMillis);
+  tcsetattr(gFd, TCSANOW, &gSaved);
+  gRawActive = 0;
+  errno = saved;
+}
+
+void setAwaitedReplies(int count) {
+  gAwaitedReplies = count;
+}
+
+void setAnswerDrain(int milliseconds) {
+  gDrainMillis = milliseconds;
+}
+
+int answerDrainMillis() {
+  return gDrainMillis;
 }
 
 void installSignalHandlers() {

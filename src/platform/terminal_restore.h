@@ -23,6 +23,16 @@ void rememberCursor(int row, int col);
 void setRestoreModes(std::string_view modes);
 // The restore sequence and the termios found; does nothing when raw mode is not set.
 void restoreTerminalNow();
+// The same from a signal handler, bounded in time whatever the terminal does: the sequence gets
+// at most a second to find room in a terminal that stopped reading, the answers still owed are
+// taken in for at most the drain time, and the termios goes back at once (not after a drain).
+void restoreTerminalFromSignal();
+
+// How many answers the terminal still owes, and how long a restore waits for them, so that they
+// arrive here rather than in the shell.
+void setAwaitedReplies(int count);
+void setAnswerDrain(int milliseconds);
+int answerDrainMillis();
 
 void installSignalHandlers();
 void removeSignalHandlers();

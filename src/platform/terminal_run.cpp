@@ -26,11 +26,14 @@ TerminalInfo describe(const TerminalSize& size, const TerminalCaps& caps,
   t.termProgram = environment("TERM_PROGRAM");
   t.version = id.version;
   t.secondaryAttributes = id.secondaryAttributes;
+  t.probeAnswered = session.probeAnswered();
   t.leftRightMargins = caps.leftRightMargins;
   t.wideAmbiguous = caps.wideAmbiguous;
+  t.widthKnown = !caps.ambiguousUnsure;
   t.synchronizedOutput = caps.synchronizedOutput;
   t.synchronizedUsed = caps.synchronize && caps.synchronizedOutput;
   t.barrier = session.barrier();
+  t.roundTripMicros = session.roundTripMicros();
   return t;
 }
 
@@ -57,7 +60,7 @@ TerminalRun runOnTerminal(const Program& program, int argc, char** argv, Termina
   machine.keySource = &session;
   machine.clock = &clock;
   machine.processExit = &exit;
-  machine.waitUntilShown = [&session] { session.waitUntilShown(); };
+  machine.waitUntilShown = [&session] { return session.waitUntilShown(); };
   machine.terminal = describe(run.size, caps, session);
   session.attach(&machine, &display);
   setCurrentMachine(&machine);

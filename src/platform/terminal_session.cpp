@@ -44,7 +44,7 @@ TerminalCaps capsFromReplies(const std::vector<InputEvent>& replies) {
 Barrier barrierFromReplies(const std::vector<InputEvent>& replies) {
   bool status = false, cursor = false;
   for (const InputEvent& e : replies) {
-    status = status || e.kind == InputEvent::StatusOk;
+    status = status || e.kind == InputEvent::StatusReport;
     cursor = cursor || e.kind == InputEvent::CursorReport;
   }
   return status ? Barrier::Status : cursor ? Barrier::Cursor : Barrier::None;
@@ -113,21 +113,63 @@ void TerminalSession::enterRaw() {
 TerminalCaps TerminalSession::probe() {
   // Margins mode asked with DECRQM, the width of an ambiguous glyph measured with a cursor
   // report, and DA1 last: every terminal answers it, so it closes the probe.
-  writeRaw(kProbeQuery);
-  // A terminal that never answers DA1 is taken to have neither margins nor wide glyphs, and is
-  // asked for its status at the first stamp all the same.
-  const bool answered = awaitReply(InputEvent::DeviceAttributes, 1000);
-  TerminalCaps caps = answered ? capsFromReplies(replies_) : TerminalCaps{};
-  if (!answered) caps.ambiguousUnsure = true;
-  if (answered) {
-    identity_ = identityFromReplies(replies_);
-    barrier_ = barrierFromReplies(replies_);
-  }
+  ask(kProbeQuery, {InputEvent::ModeReport, InputEvent::ModeReport, InputEvent::CursorReport,
+                    InputEvent::CursorStyle, InputEvent::TerminalVersion,
+                    InputEvent::SecondaryAttributes, InputEvent::StatusReport,
+                    InputEvent::DeviceAttributes});
+  // What a terminal that never closes the probe did answer still counts; its barrier stays the
+  // status request, whose answers are paired with their requests however late they come.
+  probeAnswered_ = awaitAnswer(nextSerial_ - 1, kProbeWaitMs);
+  TerminalCaps caps = capsFromReplies(replies_);
+  identity_ = identityFromReplies(replies_);
+  if (probeAnswered_) barrier_ = barrierFromReplies(replies_);
   replies_.clear();
   const char* term = getenv("TERM");
   caps.scrollUpDown = !(term && strncmp(term, "linux", 5) == 0);  // the Linux console lacks SU/SD
   writeRaw("\r \r");
+  if (probeAnswered_) measureRoundTrip();
+  // Answers still owed at the end are waited for a little longer than they take to come.
+  setAnswerDrain(roundTrip_ < 0 ? 1000 : int(std::min<int64_t>(1000, 200 + roundTrip_ / 500)));
   return caps;
+}
+
+// A few barrier requests with nothing drawn: what every figure holds beside the terminal's own
+// time (on a local terminal tens of microseconds, over a network link its latency).
+void TerminalSession::measureRoundTrip() {
+  if (barrier_ == Barrier::None) return;
+  constexpr int kTrips = 5;
+  uint64_t trips[kTrips];
+  for (uint64_t& trip : trips) {
+    const uint64_t start = steadyMicros();
+    const bool status = barrier_ == Barrier::Status;
+    const uint32_t serial = ask(status ? "\x1b[5n" : "\x1b[6n",
+                                {status ? InputEvent::StatusReport : InputEvent::CursorReport});
+    const bool answered = awaitAnswer(serial, kProbeWaitMs);
+    replies_.clear();
+    if (!answered) return;
+    trip = steadyMicros() - start;
+  }
+  std::sort(trips, trips + kTrips);
+  roundTrip_ = int64_t(trips[kTrips / 2]);
+}
+
+uint32_t TerminalSession::ask(std::string_view bytes,
+                              std::initializer_list<InputEvent::Kind> answers) {
+  writeRaw(bytes);
+  for (const InputEvent::Kind kind : answers) open_.push_back({nextSerial_++, kind});
+  setAwaitedReplies(int(open_.size()));
+  return nextSerial_ - 1;
+}
+
+void TerminalSession::closeRequests(const InputEvent& reply) {
+  const auto it = std::find_if(open_.begin(), open_.end(),
+                               [&](const Request& r) { return r.answer == reply.kind; });
+  if (it == open_.end()) return;  // an answer nobody asked for (or a key that looks like one)
+  for (auto r = open_.begin(); r != it; ++r)
+    if (r->serial == awaited_) awaitedAnswered_ = false, awaited_ = 0;  // let pass
+  if (it->serial == awaited_) awaitedAnswered_ = true, awaited_ = 0;
+  open_.erase(open_.begin(), it + 1);
+  setAwaitedReplies(int(open_.size()));
 }
 
 void TerminalSession::attach(Machine* machine, TerminalDisplay* display) {
@@ -139,8 +181,7 @@ void TerminalSession::restore() {
   if (!raw_) return;
   raw_ = false;
   if (display_) display_->flush();  // what was drawn last
-  // Let answers still on their way arrive here rather than in the shell.
-  for (int i = 0; i < 20 && outstandingStatus_ + outstandingCursor_ > 0; ++i) readInput(10);
+  drainAnswers();
   if (machine_) rememberCursor(machine_->cursorRow, machine_->cursorCol);
   restoreTerminalNow();
   removeSignalHandlers();
@@ -196,8 +237,7 @@ void TerminalSession::handleEvents() {
       pendingKeys_.push_back(e.key);
       continue;
     }
-    if (e.kind == InputEvent::StatusOk && outstandingStatus_ > 0) --outstandingStatus_;
-    if (e.kind == InputEvent::CursorReport && outstandingCursor_ > 0) --outstandingCursor_;
+    closeRequests(e);
     replies_.push_back(e);
   }
   events_.clear();
@@ -240,19 +280,30 @@ void TerminalSession::takeKeys(KeyBuffer& buffer) {
   replies_.clear();  // nobody waits for a reply here; late answers are dropped
 }
 
-bool TerminalSession::awaitReply(InputEvent::Kind kind, int timeoutMs) {
+bool TerminalSession::awaitAnswer(uint32_t serial, int timeoutMs) {
+  if (std::none_of(open_.begin(), open_.end(), [&](const Request& r) { return r.serial == serial; }))
+    return false;  // closed already: it was let pass
+  awaited_ = serial;
   const uint64_t end = steadyMicros() + uint64_t(timeoutMs) * 1000;
-  for (;;) {
-    const auto it = std::find_if(replies_.begin(), replies_.end(),
-                                 [kind](const InputEvent& e) { return e.kind == kind; });
-    if (it != replies_.end()) {
-      replies_.erase(it);  // the replies before it stay for the caller
-      return true;
+  while (awaited_ == serial) {
+    const uint64_t t = steadyMicros();
+    if (t >= end) {
+      awaited_ = 0;
+      return false;
     }
-    const uint64_t now = steadyMicros();
-    if (now >= end) return false;
-    readInput(int((end - now + 999) / 1000));
+    readInput(int((end - t + 999) / 1000));
   }
+  return awaitedAnswered_;
+}
+
+void TerminalSession::drainAnswers() {
+  const uint64_t end = steadyMicros() + uint64_t(answerDrainMillis()) * 1000;
+  for (uint64_t t; !open_.empty() && (t = steadyMicros()) < end;)
+    readInput(int((end - t + 999) / 1000));
+}
+
+uint64_t TerminalSession::now() const {
+  return machine_ && machine_->clock ? machine_->clock->monotonicMicros() : steadyMicros();
 }
 
 void TerminalSession::noteSignals() {
@@ -262,21 +313,30 @@ void TerminalSession::noteSignals() {
   machine_->terminal.stopped = seen.stopped;
 }
 
-void TerminalSession::waitUntilShown() {
+uint64_t TerminalSession::waitUntilShown() {
   if (display_) display_->flush();  // a stamp covers everything drawn before it
-  // A terminal answers in the order it was asked: its answer comes once it has parsed every byte
-  // before the request.
-  const bool status = barrier_ == Barrier::Status;
-  if (barrier_ != Barrier::None) {
-    ++(status ? outstandingStatus_ : outstandingCursor_);
-    writeRaw(status ? "\x1b[5n" : "\x1b[6n");
-    // A terminal that stops answering gets one bounded wait; after that only the drain is left.
-    if (!awaitReply(status ? InputEvent::StatusOk : InputEvent::CursorReport, 2000))
-      barrier_ = Barrier::None;
+  uint64_t drained = 0;
+  if (barrier_ != Barrier::None && !timedByWrite_) {
+    // A terminal answers in the order it was asked: its answer comes once it has parsed every
+    // byte before the request.
+    const bool status = barrier_ == Barrier::Status;
+    const uint32_t serial = ask(status ? "\x1b[5n" : "\x1b[6n",
+                                {status ? InputEvent::StatusReport : InputEvent::CursorReport});
+    tcdrain(fd_);
+    drained = now();
+    const bool answered = awaitAnswer(serial, kStampWaitMs);
+    replies_.clear();  // nobody reads the answers of stamps
+    if (answered) {
+      drained = 0;
+    } else {  // the stamp is when the output was drained; write() times the rest of the run
+      timedByWrite_ = true;
+      if (machine_) ++machine_->terminal.unanswered;
+    }
+  } else {
+    tcdrain(fd_);  // timed by write(): the kernel's drain is all there is to wait for
   }
-  if (barrier_ == Barrier::None) tcdrain(fd_);
-  if (machine_) machine_->terminal.barrier = barrier_;
   noteSignals();  // a signal before the stamp belongs to the stretch it ends
+  return drained;
 }
 
 }  // namespace kombalt::platform

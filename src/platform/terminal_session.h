@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,9 @@ class TerminalSession final : public KeySource, public OutputSink {
   TerminalCaps probe();
   const TerminalIdentity& identity() const { return identity_; }
   Barrier barrier() const { return barrier_; }
+  bool probeAnswered() const { return probeAnswered_; }
+  // The barrier request's round trip with nothing drawn (median of a few); -1 where unknown.
+  int64_t roundTripMicros() const { return roundTrip_; }
   void attach(Machine* machine, TerminalDisplay* display);
   // The terminal as it was found: modes reset, cursor at the BIOS cursor, termios restored.
   void restore();
@@ -67,8 +71,12 @@ class TerminalSession final : public KeySource, public OutputSink {
   void write(std::string_view bytes) override;
   void pump(KeyBuffer& buffer, uint32_t ticksNow) override;
   void wait(KeyBuffer& buffer, uint32_t ticksNow, int64_t timeoutMicros) override;
-  // Returns once the terminal has parsed everything written so far (or after a bounded wait).
-  void waitUntilShown();
+  // Returns once the terminal has parsed everything written so far (or after a bounded wait): 0,
+  // or the time the output was drained where the answer did not come.
+  uint64_t waitUntilShown();
+  // How long a stamp waits for its answer; one that does not come ends the waiting for good.
+  static constexpr int kStampWaitMs = 2000;
+  static constexpr int kProbeWaitMs = 1000;
 
  private:
   // Reads what the terminal sent within `timeoutMs` (-1: no limit) and decodes it.
@@ -79,7 +87,21 @@ class TerminalSession final : public KeySource, public OutputSink {
   void checkSignals();
   // The terminal's size now, and a repaint at the next service call.
   void prepareRepaint();
-  bool awaitReply(InputEvent::Kind kind, int timeoutMs);
+  // A request written to the terminal and the kind of answer that closes it. A terminal answers
+  // in the order it was asked, so an answer closes the first request of its kind still open and
+  // every request before it, which the terminal let pass.
+  struct Request {
+    uint32_t serial;
+    InputEvent::Kind answer;
+  };
+  uint32_t ask(std::string_view bytes, std::initializer_list<InputEvent::Kind> answers);
+  void closeRequests(const InputEvent& reply);
+  // Waits until request `serial` is closed: true where its own answer closed it.
+  bool awaitAnswer(uint32_t serial, int timeoutMs);
+  void measureRoundTrip();
+  // Answers still on their way are taken in here rather than left for the shell.
+  void drainAnswers();
+  uint64_t now() const;
   // The signal counts into the machine's terminal record.
   void noteSignals();
 
@@ -91,9 +113,14 @@ class TerminalSession final : public KeySource, public OutputSink {
   std::vector<InputEvent> events_;
   std::vector<KeyStroke> pendingKeys_;
   std::vector<InputEvent> replies_;
-  int outstandingStatus_ = 0;  // device status requests not yet answered
-  int outstandingCursor_ = 0;  // cursor-position requests not yet answered
+  std::deque<Request> open_;  // requests not yet answered, oldest first
+  uint32_t nextSerial_ = 1;
+  uint32_t awaited_ = 0;           // the request a wait is for
+  bool awaitedAnswered_ = false;   // it was closed by its own answer
   Barrier barrier_ = Barrier::Status;
+  bool timedByWrite_ = false;      // a stamp went unanswered: the rest are timed by write()
+  bool probeAnswered_ = false;
+  int64_t roundTrip_ = -1;
   TerminalIdentity identity_;
 };
 

@@ -198,9 +198,9 @@ void videoShowNow() {
   for (Display* d : m.displays) d->showNow(m);
 }
 
-void videoWaitUntilShown() {
+uint64_t videoWaitUntilShown() {
   Machine& m = currentMachine();
-  if (m.waitUntilShown) m.waitUntilShown();
+  return m.waitUntilShown ? m.waitUntilShown() : 0;
 }
 
 }  // namespace kombalt::platform

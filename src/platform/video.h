@@ -38,7 +38,8 @@ void videoEndStep();
 void videoForgetShown();
 void videoShowNow();
 // Waits until the display shows everything the services have sent (the measurement barrier).
-void videoWaitUntilShown();
+// Returns the stamp's time where the wait took it itself, else 0.
+uint64_t videoWaitUntilShown();
 // The terminal behind the display, as far as the session knows it.
 const TerminalInfo& videoTerminal();
 

@@ -77,14 +77,9 @@ TickCount readTicks() {
   }
 }
 
-TickCount stampTicks() {
-  platform::videoWaitUntilShown();
-  return readTicks();
-}
-
 uint64_t stampMicros() {
-  platform::videoWaitUntilShown();
-  return platform::monotonicMicros();
+  const uint64_t at = platform::videoWaitUntilShown();
+  return at ? at : platform::monotonicMicros();
 }
 
 void cursorPrintf(const char* format, ...) {

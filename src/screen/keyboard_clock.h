@@ -20,9 +20,8 @@ KeyCode waitKey();
 constexpr TickCount kForever = 0xFFFFFFFF;
 bool waitForKey(TickCount start, TickCount ticks);
 TickCount readTicks();
-// The measurement stamps: the tick count and the microsecond clock, each read only once the
-// screen shows everything drawn before the call.
-TickCount stampTicks();
+// The measurement stamp: the microsecond clock, read once the screen shows everything drawn
+// before the call (or, where the terminal did not answer, when the output was drained).
 uint64_t stampMicros();
 // Formats into 128 bytes (a longer text is cut to 127) and writes it at the cursor.
 void cursorPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

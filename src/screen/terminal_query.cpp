@@ -16,13 +16,17 @@ TerminalReport queryTerminal() {
   r.termProgram = validUtf8(t.termProgram);
   r.version = validUtf8(t.version);
   r.secondaryAttributes = validUtf8(t.secondaryAttributes);
+  r.probeAnswered = t.probeAnswered;
   r.leftRightMargins = t.leftRightMargins;
   r.wideAmbiguous = t.wideAmbiguous;
+  r.widthKnown = t.widthKnown;
   r.synchronizedOutput = t.synchronizedOutput;
   r.synchronizedUsed = t.synchronizedUsed;
   r.barrier = t.barrier == platform::Barrier::Status   ? Barrier::Status
               : t.barrier == platform::Barrier::Cursor ? Barrier::Cursor
                                                        : Barrier::None;
+  r.roundTripMicros = t.roundTripMicros;
+  r.unanswered = t.unanswered;
   r.bytesWritten = t.bytesWritten;
   r.writes = t.writes;
   return r;
@@ -38,7 +42,7 @@ uint64_t terminalWrites() {
 
 Disturbances terminalDisturbances() {
   const platform::TerminalInfo& t = platform::videoTerminal();
-  return {t.resized, t.stopped};
+  return {t.resized, t.stopped, t.unanswered};
 }
 
 const char* barrierName(Barrier b) {

@@ -47,9 +47,10 @@ Drawn drawRun(bool margins) {
   t.m.displays.push_back(&display);
   t.m.displays.push_back(&least);
   // A stamp: the renderer's output is written, and the least stream takes the screen as shown.
-  t.m.waitUntilShown = [&] {
+  t.m.waitUntilShown = [&]() -> uint64_t {
     display.flush();
     least.stamp();
+    return 0;
   };
   display.begin(t.m);
   dataFilePath = KOMBALT_DATA_FILE;

@@ -64,12 +64,16 @@ TEST(RunSummary, ATableOfMediansAndSpreadsInEightyColumns) {
 TEST(RunSummary, OneSampleHasNoSpreadAndAMethodNotRunHasADash) {
   RunFigures f{};
   for (const PartInfo& p : partTable()) setSamples(f, p.part, Bios, {2500});
-  const std::vector<std::string> lines = runSummary(f);
+  std::vector<std::string> lines = runSummary(f);
   EXPECT_EQ(lines.at(1), "kombalt: paging                       -               2.5");
   EXPECT_EQ(
       linesWith(lines, "--repeat"),
       std::vector<std::string>{"kombalt: one sample a part has no spread; --repeat 5 measures it"})
       << joined(lines);
+  // /BIOS with five samples: the method that did not run is no run of one sample.
+  for (const PartInfo& p : partTable()) setSamples(f, p.part, Bios, {2500, 2510, 2490, 2505, 2500});
+  lines = runSummary(f);
+  EXPECT_TRUE(linesWith(lines, "--repeat").empty()) << joined(lines);
 }
 
 TEST(RunSummary, DisturbedSamplesAreCountedAndLeftOutOfTheMedian) {
@@ -89,12 +93,56 @@ TEST(RunSummary, DisturbedSamplesAreCountedAndLeftOutOfTheMedian) {
 
 TEST(RunSummary, NamesTheBarrierWhereItWasNotTheStatusRequest) {
   RunFigures f = steadyRun();
+  f.terminal.present = f.terminal.probeAnswered = f.terminal.widthKnown = true;
   f.terminal.barrier = Barrier::Cursor;
   EXPECT_EQ(runSummary(f).back(),
             "kombalt: no answer to the status request: timed at the cursor reports");
   f.terminal.barrier = Barrier::None;
   EXPECT_EQ(runSummary(f).back(),
             "kombalt: no answer to a status or cursor request: timed by write() alone");
+}
+
+// A terminal that stopped answering in the middle of the run: the summary names the stamp and
+// what timed the rest, not a barrier the run never had.
+TEST(RunSummary, NamesTheStampThatWentUnansweredAndWhatTimedTheRest) {
+  RunFigures f = steadyRun();
+  f.terminal.present = f.terminal.probeAnswered = f.terminal.widthKnown = true;
+  f.terminal.unanswered = 1;
+  setSamples(f, FullScrollPart, Bios, {1000, 1010, 1020, 1005, 1015},
+             {Undisturbed, Unanswered, TimedByWrite, TimedByWrite, TimedByWrite});
+  for (Part p : {StackedPart, SideBySidePart})
+    for (Method m : {Direct, Bios})
+      setSamples(f, p, m, {900, 910, 920, 905, 915},
+                 {TimedByWrite, TimedByWrite, TimedByWrite, TimedByWrite, TimedByWrite});
+  const std::vector<std::string> lines = runSummary(f);
+  EXPECT_EQ(linesWith(lines, "answer in"),
+            std::vector<std::string>{
+                "kombalt: full-screen scroll BIOS sample 2: no status answer in 2 s;"})
+      << joined(lines);
+  EXPECT_EQ(linesWith(lines, "timed by write"),
+            std::vector<std::string>{
+                "kombalt: timed by write() from there on, kept apart from the answered samples"})
+      << joined(lines);
+  EXPECT_TRUE(linesWith(lines, "disturbed").empty()) << "write() timing is no disturbance";
+  EXPECT_EQ(lines.at(3), "kombalt: stacked scroll             0.9   2.2 %       0.9   2.2 %");
+  // Sample 1 of the full-screen scroll stands alone: the others were timed another way.
+  EXPECT_EQ(lines.at(2), "kombalt: full-screen scroll         1.0   2.0 %       1.0   0.0 %");
+  for (const std::string& l : lines) EXPECT_LE(l.size(), 80u) << l;
+  // The same in the warm-up of the stacked scroll: its first sample is timed by write() already.
+  setSamples(f, FullScrollPart, Bios, {1000, 1010, 1020, 1005, 1015});
+  EXPECT_EQ(linesWith(runSummary(f), "answer in").at(0),
+            "kombalt: stacked scroll DIRECT warm-up: no status answer in 2 s;");
+}
+
+TEST(RunSummary, SaysWhatTheProbeLeftUnknown) {
+  RunFigures f = steadyRun();
+  f.terminal.present = true;
+  const std::vector<std::string> lines = runSummary(f);
+  EXPECT_EQ(linesWith(lines, "unknown"),
+            (std::vector<std::string>{
+                "kombalt: no answer to the start-up probe in 1 s: margins and widths unknown",
+                "kombalt: ambiguous glyph width unknown: drawn for either width, more bytes"}))
+      << joined(lines);
 }
 
 }  // namespace

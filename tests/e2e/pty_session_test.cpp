@@ -1,20 +1,26 @@
 // The whole output of a real session, through a pty whose other end is libvterm: the program
 // starts, probes (libvterm answers), draws, and ends by each way out; afterwards no mode it set
 // is left set in the terminal.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
 
+#include <termios.h>
+
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -43,6 +49,7 @@ class PtyTerminal {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
+    if (shell_ >= 0) close(shell_);
     if (master_ >= 0) close(master_);
     vterm_free(vt_);
   }
@@ -50,12 +57,25 @@ class PtyTerminal {
   bool answerSync = false;
   bool hideMargins = false;              // this terminal keeps quiet about left/right margins
   bool noStatus = false;                 // this terminal never answers a status request (st)
+  bool noCursor = false;                 // nor a cursor-position request
   bool quiet = false;                    // the program's standard error goes nowhere
+  std::string stderrPath;                // or into this file
   std::string probeAnswers;              // sent before libvterm's own answers to the start-up probe
   std::vector<std::string> environment;  // NAME=VALUE for the program
+  int answerDelayMs = 0;                 // every answer comes this late
+  int statusAnswers = -1;                // this many status requests are answered, then none
+  std::string statusAnswer = "\x1b[0n";  // how a status request is answered
+  // A pty end held open as the shell's: what reaches it once the program is gone, the shell reads.
+  bool holdShell = false;
 
   void start(const char* program, const char* argument = nullptr, const char* argument2 = nullptr,
              const char* argument3 = nullptr) {
+    std::vector<std::string> args;
+    for (const char* a : {argument, argument2, argument3})
+      if (a) args.push_back(a);
+    start(program, args);
+  }
+  void start(const char* program, const std::vector<std::string>& args) {
     winsize ws{uint16_t(rows_), uint16_t(columns_), 0, 0};
     pid_ = forkpty(&master_, nullptr, nullptr, &ws);
     ASSERT_GE(pid_, 0);
@@ -63,10 +83,15 @@ class PtyTerminal {
       const rlimit noCore{0, 0};  // QUIT and ABRT would leave core files behind
       setrlimit(RLIMIT_CORE, &noCore);
       if (quiet) freopen("/dev/null", "w", stderr);
+      if (!stderrPath.empty()) freopen(stderrPath.c_str(), "w", stderr);
       for (std::string& e : environment) putenv(e.data());
-      execl(program, program, argument, argument2, argument3, static_cast<char*>(nullptr));
+      std::vector<char*> argv{const_cast<char*>(program)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(program, argv.data());
       _exit(127);
     }
+    if (holdShell) shell_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
   }
 
   // Runs the terminal until `done` holds or the time is up; false when the program ended first.
@@ -75,19 +100,23 @@ class PtyTerminal {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
       if (std::chrono::steady_clock::now() > end) return false;
+      releaseAnswers();
+      if (shell_ >= 0 && ended()) {  // the shell's end keeps the pty open: no end of file
+        closed = true;
+        return done();
+      }
       char buf[4096];
       pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
+      if (poll(&p, 1, due_.empty() ? 20 : 1) <= 0) continue;
       const ssize_t n = read(master_, buf, sizeof buf);
       if (n <= 0) {  // the program closed the pty
         closed = true;
         return done();
       }
       const bool probe = std::string(buf, size_t(n)).find("\x1b[?2026$p") != std::string::npos;
-      if (probe && !probeAnswers.empty())
-        (void)!write(master_, probeAnswers.data(), probeAnswers.size());
+      if (probe && !probeAnswers.empty()) send(probeAnswers);
       // libvterm has no synchronized output; this terminal says it has.
-      if (answerSync && probe) (void)!write(master_, "\x1b[?2026;2$y", 11);
+      if (answerSync && probe) send("\x1b[?2026;2$y");
       vterm_input_write(vt_, buf, size_t(n));
       output.append(buf, size_t(n));
     }
@@ -97,10 +126,27 @@ class PtyTerminal {
   // Reads until the program has ended; returns its wait status.
   int finish(int ms = 5000) {
     runUntil([] { return false; }, ms);
-    int status = 0;
-    waitpid(pid_, &status, 0);
+    if (!ended()) waitpid(pid_, &status_, 0);
     pid_ = -1;
-    return status;
+    return status_;
+  }
+
+  // What the shell reads once the program has ended and every late answer has come.
+  std::string shellInput() {
+    while (!due_.empty()) {
+      usleep(2000);
+      releaseAnswers();
+    }
+    usleep(50000);
+    termios raw{};
+    tcgetattr(shell_, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(shell_, TCSANOW, &raw);  // a line not ended yet becomes readable, nothing is lost
+    fcntl(shell_, F_SETFL, O_NONBLOCK);
+    std::string got;
+    char buf[256];
+    for (ssize_t n; (n = read(shell_, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+    return got;
   }
 
   std::string row(int r) const {
@@ -135,6 +181,8 @@ class PtyTerminal {
   std::string output;   // everything the program wrote
   bool closed = false;  // the program has closed the pty
   pid_t pid() const { return pid_; }
+  int shell() const { return shell_; }
+  void forget() { pid_ = -1; }  // the test reaped the program itself
   VTerm* vt() const { return vt_; }
   VTermScreen* screen() const { return screen_; }
   bool cursorVisible = true;
@@ -152,7 +200,41 @@ class PtyTerminal {
       for (size_t at; (at = text.find("\x1b[?69;")) != std::string::npos;) text.erase(at, 9);
     if (self->noStatus)
       for (size_t at; (at = text.find("\x1b[0n")) != std::string::npos;) text.erase(at, 4);
-    if (self->master_ >= 0) (void)!write(self->master_, text.data(), text.size());
+    for (size_t at = 0; self->noCursor && (at = text.find("\x1b[", at)) != std::string::npos;) {
+      const size_t end = text.find_first_not_of("0123456789;", at + 2);
+      if (end != std::string::npos && text[end] == 'R')
+        text.erase(at, end + 1 - at);
+      else
+        at += 2;
+    }
+    for (size_t at = 0; (at = text.find("\x1b[0n", at)) != std::string::npos;) {
+      const bool answered = self->statusAnswers != 0;
+      if (self->statusAnswers > 0) --self->statusAnswers;
+      text.replace(at, 4, answered ? self->statusAnswer : "");
+      at += answered ? self->statusAnswer.size() : 0;
+    }
+    self->send(text);
+  }
+  void send(const std::string& text) {
+    if (master_ < 0 || text.empty()) return;
+    if (answerDelayMs == 0) {
+      (void)!write(master_, text.data(), text.size());
+      return;
+    }
+    due_.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(answerDelayMs),
+                    text});
+  }
+  void releaseAnswers() {
+    while (!due_.empty() && due_.front().at <= std::chrono::steady_clock::now()) {
+      (void)!write(master_, due_.front().bytes.data(), due_.front().bytes.size());
+      due_.pop_front();
+    }
+  }
+  bool ended() {
+    if (pid_ <= 0) return true;
+    if (exited_) return true;
+    exited_ = waitpid(pid_, &status_, WNOHANG) == pid_;
+    return exited_;
   }
   static int prop(VTermProp p, VTermValue* v, void* user) {
     auto* self = static_cast<PtyTerminal*>(user);
@@ -165,8 +247,15 @@ class PtyTerminal {
   int rows_, columns_;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
-  int master_ = -1;
+  int master_ = -1, shell_ = -1;
   pid_t pid_ = -1;
+  bool exited_ = false;
+  int status_ = 0;
+  struct Due {
+    std::chrono::steady_clock::time_point at;
+    std::string bytes;
+  };
+  std::deque<Due> due_;
 };
 
 void expectNoModeLeftSet(PtyTerminal& t) {
@@ -454,21 +543,28 @@ TEST(BatchRun, StringsFromOutsideThatAreNoUtf8GiveAValidJsonLine) {
   system(("rm -rf " + std::string(dir)).c_str());
 }
 
-// The figures of one unattended run through this terminal, from its JSON line.
-nlohmann::json batchRun(PtyTerminal& t, const std::string& extra,
-                        const std::function<void()>& whileRunning = {}) {
+// The figures of one unattended run through this terminal, from its JSON line; the summary it
+// wrote on standard error into `summary`, where given.
+nlohmann::json batchRun(PtyTerminal& t, const std::vector<std::string>& extra,
+                        const std::function<void()>& whileRunning = {},
+                        std::string* summary = nullptr) {
   char dir[] = "/tmp/kombalt-batch-XXXXXX";
   if (!mkdtemp(dir)) return nullptr;
   const std::string json = std::string(dir) + "/out.jsonl";
-  t.quiet = true;
-  t.start(KOMBALT_EXE, "--batch", ("--json=" + json).c_str(),
-          extra.empty() ? nullptr : extra.c_str());
+  t.stderrPath = std::string(dir) + "/stderr";
+  std::vector<std::string> args{"--batch", "--json=" + json};
+  args.insert(args.end(), extra.begin(), extra.end());
+  t.start(KOMBALT_EXE, args);
   if (whileRunning) whileRunning();
   const int status = t.finish(240000);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   std::ifstream in(json);
   std::string line;
   std::getline(in, line);
+  if (summary) {
+    std::ifstream err(t.stderrPath);
+    *summary = std::string(std::istreambuf_iterator<char>(err), {});
+  }
   system(("rm -rf " + std::string(dir)).c_str());
   return nlohmann::json::parse(line, nullptr, false);
 }
@@ -483,7 +579,7 @@ size_t occurrences(const std::string& text, const std::string& s) {
 TEST(Barrier, ATerminalThatAnswersOnlyTheCursorRequestIsTimedAtItsReports) {
   PtyTerminal t;
   t.noStatus = true;
-  const nlohmann::json j = batchRun(t, "");
+  const nlohmann::json j = batchRun(t, {});
   ASSERT_TRUE(j.is_object()) << "no JSON line";
   EXPECT_EQ(j["barrier"], "cursor");
   EXPECT_EQ(j["stamps_at_terminal_answer"], true);
@@ -495,11 +591,37 @@ TEST(Barrier, ATerminalThatAnswersOnlyTheCursorRequestIsTimedAtItsReports) {
     for (const char* m : {"direct", "bios"}) EXPECT_GT(part[m]["median_us"], 0) << name << " " << m;
 }
 
+// A terminal that answers neither request is timed by write(): each stamp waits for the kernel's
+// drain (on a pty it returns at once, so strace is the one to see it).
+TEST(Barrier, ATerminalThatAnswersNothingIsTimedAtTheKernelsDrain) {
+  char dir[] = "/tmp/kombalt-drain-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string trace = std::string(dir) + "/trace", json = std::string(dir) + "/out.jsonl";
+  PtyTerminal t;
+  t.noStatus = t.noCursor = true;
+  t.stderrPath = std::string(dir) + "/stderr";
+  t.environment = {"ASAN_OPTIONS=detect_leaks=0"};  // the leak checker cannot run under ptrace
+  t.start(KOMBALT_STRACE, {"-f", "-e", "trace=ioctl", "-o", trace, KOMBALT_EXE, "--batch",
+                           "--json=" + json, "/BIOS"});
+  const int status = t.finish(120000);
+  std::ifstream err(t.stderrPath);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "status " << status << ": " << std::string(std::istreambuf_iterator<char>(err), {});
+  std::ifstream in(json), log(trace);
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line)) << "no JSON line";
+  EXPECT_EQ(nlohmann::json::parse(line)["barrier"], "none");
+  size_t drains = 0;
+  while (std::getline(log, line)) drains += line.find("TCSBRK, 1") != std::string::npos;
+  EXPECT_GE(drains, 2u * 4) << "two stamps a part";
+  system(("rm -rf " + std::string(dir)).c_str());
+}
+
 // A terminal resized again and again while the parts are timed: the repetitions it fell in are
 // marked, and the figures stand on the others.
 TEST(Disturbance, AResizeDuringATimedPartIsMarkedInTheJson) {
   PtyTerminal t;
-  const nlohmann::json j = batchRun(t, "--repeat=2", [&t] {
+  const nlohmann::json j = batchRun(t, {"--repeat=2"}, [&t] {
     for (int k = 0; !t.closed && k < 2000; ++k) {
       t.settle(150);
       t.resize(24, k % 2 ? 80 : 81);
@@ -521,6 +643,168 @@ TEST(Disturbance, AResizeDuringATimedPartIsMarkedInTheJson) {
     }
   EXPECT_EQ(samples, 16);
   EXPECT_GT(resized, 0) << "no repetition was marked";
+}
+
+// Every sample of every part and method that ran, with what disturbed it.
+struct Sample {
+  std::string where;
+  uint64_t micros;
+  nlohmann::json disturbed;
+};
+std::vector<Sample> samplesOf(const nlohmann::json& j) {
+  std::vector<Sample> all;
+  for (const auto& [name, part] : j["parts"].items())
+    for (const char* m : {"direct", "bios"}) {
+      if (part[m].is_null()) continue;
+      for (size_t i = 0; i < part[m]["samples_us"].size(); ++i)
+        all.push_back({name + " " + m + " " + std::to_string(i), part[m]["samples_us"][i],
+                       part[m]["disturbed"][i]});
+    }
+  return all;
+}
+
+// Answers later than the probe waits: each is still paired with its own request, so every sample
+// holds one whole round trip and nothing is left over for the shell. The probe's own answers
+// came too late to count: the run says what it does not know.
+TEST(Answers, LateAnswersArePairedWithTheirRequests) {
+  PtyTerminal t;
+  t.answerDelayMs = 1100;
+  t.holdShell = true;
+  std::string summary;
+  const nlohmann::json j = batchRun(t, {"/BIOS"}, {}, &summary);
+  ASSERT_TRUE(j.is_object()) << "no JSON line";
+  EXPECT_EQ(j["barrier"], "status");
+  EXPECT_EQ(j["terminal"]["probe_answered"], false);
+  EXPECT_TRUE(j["terminal"]["wide_ambiguous"].is_null()) << "the width was never measured";
+  EXPECT_EQ(j["drawn_for_unknown_width"], true);
+  EXPECT_TRUE(j["barrier_round_trip_us"].is_null());
+  EXPECT_EQ(j["stamps_at_terminal_answer"], true);
+  for (const Sample& s : samplesOf(j)) {
+    EXPECT_GE(s.micros, 1100000u) << s.where << ": paired with an earlier request";
+    EXPECT_LT(s.micros, 2000000u) << s.where;
+  }
+  EXPECT_NE(summary.find("no answer to the start-up probe in 1 s"), std::string::npos) << summary;
+  EXPECT_EQ(t.shellInput(), "");
+}
+
+// A terminal that stops answering: the sample whose stamp went unanswered ends when the output
+// was drained (not after the wait), is marked, and every later one is timed by write() and kept
+// apart; the JSON and the summary say where it happened, and the barrier stays what it was.
+TEST(Answers, AStampWithoutAnswerIsTakenAtTheDrainAndWriteTimesTheRest) {
+  PtyTerminal t;
+  // The probe's request, the five of the round trip, then paging, the full-screen scroll and
+  // the start of the stacked scroll.
+  t.statusAnswers = 1 + 5 + 5;
+  std::string summary;
+  const auto started = std::chrono::steady_clock::now();
+  const nlohmann::json j = batchRun(t, {"/BIOS"}, {}, &summary);
+  const auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_TRUE(j.is_object()) << "no JSON line";
+  EXPECT_EQ(j["barrier"], "status");
+  EXPECT_EQ(j["stamps_at_terminal_answer"], false);
+  EXPECT_EQ(j["unanswered_stamp"],
+            nlohmann::json({{"part", "stacked_scroll"}, {"method", "bios"}, {"sample", 0}}));
+  const nlohmann::json& stacked = j["parts"]["stacked_scroll"]["bios"];
+  EXPECT_EQ(stacked["disturbed"], nlohmann::json::array({"unanswered"}));
+  EXPECT_LT(stacked["median_us"], 1000000) << "the stamp waited for the answer that never came";
+  EXPECT_EQ(j["parts"]["side_by_side_scroll"]["bios"]["disturbed"],
+            nlohmann::json::array({"timed_by_write"}));
+  EXPECT_EQ(j["parts"]["full_scroll"]["bios"]["disturbed"], nlohmann::json::array({nullptr}));
+  EXPECT_LT(took, std::chrono::seconds(8)) << "later stamps waited for answers too";
+  EXPECT_NE(summary.find("stacked scroll BIOS sample 1: no status answer in 2 s;"),
+            std::string::npos)
+      << summary;
+  EXPECT_NE(summary.find("timed by write() from there on"), std::string::npos) << summary;
+}
+
+// A terminal that reports a malfunction has still answered: it parsed everything before.
+TEST(Answers, AMalfunctionReportIsAnAnswerToo) {
+  PtyTerminal t;
+  t.statusAnswer = "\x1b[3n";
+  const nlohmann::json j = batchRun(t, {"/BIOS"});
+  ASSERT_TRUE(j.is_object()) << "no JSON line";
+  EXPECT_EQ(j["barrier"], "status");
+  EXPECT_EQ(j["stamps_at_terminal_answer"], true);
+  EXPECT_EQ(j["terminal"]["probe_answered"], true);
+  EXPECT_EQ(j["terminal"]["wide_ambiguous"], false);
+  EXPECT_EQ(j["drawn_for_unknown_width"], false);
+}
+
+// The barrier's round trip with nothing drawn is measured at the probe: every figure holds one.
+TEST(Answers, TheRoundTripIsMeasuredAtTheProbe) {
+  PtyTerminal t;
+  t.answerDelayMs = 50;
+  const nlohmann::json j = batchRun(t, {"/BIOS"});
+  ASSERT_TRUE(j.is_object()) << "no JSON line";
+  ASSERT_TRUE(j["barrier_round_trip_us"].is_number()) << j["barrier_round_trip_us"];
+  EXPECT_GE(j["barrier_round_trip_us"], 50000);
+  EXPECT_LT(j["barrier_round_trip_us"], 150000);
+  for (const Sample& s : samplesOf(j)) EXPECT_GE(s.micros, 50000u) << s.where;
+}
+
+// A signal while a stamp waits for its answer: the answer is taken in before the program dies,
+// so the shell never reads it. Both barriers: the status request and st's cursor report.
+class OwedAnswers : public ::testing::TestWithParam<bool> {};
+
+TEST_P(OwedAnswers, AreTakenInBeforeASignalEndsTheProgram) {
+  const bool cursor = GetParam();
+  const std::string request = cursor ? "\x1b[6n" : "\x1b[5n";
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    PtyTerminal t;
+    t.noStatus = cursor;
+    t.quiet = true;
+    t.holdShell = true;
+    t.answerDelayMs = 60;
+    t.start(KOMBALT_EXE, "--batch", "--repeat=50");
+    // The probe, its round trip, then a stamp: its request is on its way when the signal comes.
+    const size_t probes = 6;
+    ASSERT_TRUE(t.runUntil([&] { return occurrences(t.output, request) > probes + size_t(k); },
+                           30000));
+    kill(t.pid(), SIGTERM);
+    const int status = t.finish();
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    EXPECT_EQ(::testing::PrintToString(t.shellInput()), ::testing::PrintToString(std::string()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Barriers, OwedAnswers, ::testing::Bool(),
+                         [](const auto& p) { return p.param ? "cursor" : "status"; });
+
+// A terminal that has stopped reading (its output held, as by XOFF) cannot hold the program: a
+// signal ends it within about a second, by that signal, and the terminal's modes go back at once.
+TEST(Session, ASignalEndsTheProgramWhileTheTerminalReadsNothing) {
+  PtyTerminal t;
+  t.quiet = true;
+  t.holdShell = true;
+  t.start(KOMBALT_EXE, "--batch", "--repeat=50");
+  ASSERT_TRUE(t.runUntil([&] { return t.output.size() > 200000; }, 30000));
+  ASSERT_EQ(tcflow(t.shell(), TCOOFF), 0);
+  const auto blockedInWrite = [&] {
+    std::ifstream call("/proc/" + std::to_string(t.pid()) + "/syscall");
+    long number = -1;
+    call >> number;
+    return number == SYS_write;
+  };
+  for (int k = 0; k < 500 && !blockedInWrite(); ++k) usleep(10000);
+  ASSERT_TRUE(blockedInWrite()) << "the program never blocked in its write";
+  const auto sent = std::chrono::steady_clock::now();
+  kill(t.pid(), SIGTERM);
+  int status = 0;
+  pid_t gone = 0;
+  while (gone == 0 && std::chrono::steady_clock::now() - sent < std::chrono::seconds(5)) {
+    usleep(10000);
+    gone = waitpid(t.pid(), &status, WNOHANG);
+  }
+  tcflow(t.shell(), TCOON);
+  ASSERT_EQ(gone, t.pid()) << "still alive 5 s after the signal";
+  t.forget();
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(2500));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  termios after{};
+  ASSERT_EQ(tcgetattr(t.shell(), &after), 0);
+  EXPECT_TRUE(after.c_lflag & ICANON) << "raw mode left set";
+  EXPECT_TRUE(after.c_lflag & ECHO) << "echo left off";
 }
 
 TEST(RefusedSession, ShowsTheGateAndLeavesNoModeSet) {

@@ -151,11 +151,14 @@ TEST(KeyDecoder, TerminalSequencesGiveTheirKeystrokes) {
 TEST(KeyDecoder, RepliesNeverBecomeKeys) {
   std::vector<InputEvent> replies;
   const Keys keys = decode({"\x1b[0n", "\x1b[12;3R", "\x1b[?69;2$y", "\x1b[?62;22c",
-                            "\x1b[>1;10;0c", "\x1b[?1;2c", "\x1bP>|xterm(390)\x1b\\", "a"},
+                            "\x1b[>1;10;0c", "\x1b[?1;2c", "\x1bP>|xterm(390)\x1b\\", "a",
+                            "\x1b[3n"},
                            &replies);
   EXPECT_EQ(keys, Keys{chr('a')});
-  ASSERT_EQ(replies.size(), 7u);
-  EXPECT_EQ(replies[0].kind, InputEvent::StatusOk);
+  ASSERT_EQ(replies.size(), 8u);
+  EXPECT_EQ(replies[0].kind, InputEvent::StatusReport);
+  EXPECT_EQ(replies[7].kind, InputEvent::StatusReport) << "a malfunction is an answer too";
+  EXPECT_EQ(replies[7].a, 3);
   EXPECT_EQ(replies[1].kind, InputEvent::CursorReport);
   EXPECT_EQ(replies[1].a, 12);
   EXPECT_EQ(replies[1].b, 3);

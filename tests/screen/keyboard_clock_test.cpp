@@ -139,16 +139,19 @@ TEST(ReadTicks, TwoReadingsWithinATickAreEqual) {
   EXPECT_EQ(readTicks(), 123456u);
 }
 
-TEST(Stamps, ReadTheClocksOnlyOnceTheScreenShowsEverything) {
+TEST(Stamps, ReadTheClockOnlyOnceTheScreenShowsEverything) {
   TestMachine t(sized(2, 8));
   int waits = 0;
-  t.m.waitUntilShown = [&] {
+  uint64_t drained = 0;
+  t.m.waitUntilShown = [&]() -> uint64_t {
     ++waits;
-    t.clock.ticks = 777;  // the terminal took its time
-    t.clock.micros = 555;
+    t.clock.micros = 555;  // the terminal took its time
+    return drained;
   };
-  EXPECT_EQ(stampTicks(), 777u);
   EXPECT_EQ(stampMicros(), 555u);
+  // An answer that never came: the stamp is the time the wait took when the output was drained.
+  drained = 321;
+  EXPECT_EQ(stampMicros(), 321u);
   EXPECT_EQ(waits, 2);
 }
 

@@ -27,8 +27,8 @@ const char* eventName(InputEvent::Kind k) {
   switch (k) {
     case InputEvent::Key:
       return "Key";
-    case InputEvent::StatusOk:
-      return "StatusOk";
+    case InputEvent::StatusReport:
+      return "StatusReport";
     case InputEvent::CursorReport:
       return "CursorReport";
     case InputEvent::DeviceAttributes:
