@@ -96,6 +96,11 @@ const std::string& abortReason() {
   return reasonOfAbort;
 }
 
+void resetAbortPath() {
+  unattended = false;
+  reasonOfAbort.clear();
+}
+
 void abortRun(int16_t skipMenu) {
   if (skipMenu == 0) animateMenu(2, 2, MenuAbort);
   if (unattended) reasonOfAbort = "the run was stopped before it finished";
@@ -151,6 +156,8 @@ void showFinalScreen(const RunOutcome& o, const RunSettings& settings) {
     putFinalLine("timed at the cursor reports: the terminal never answered the status request");
   if (o.finished && barrier == Barrier::None)
     putFinalLine("timed by write() alone: the terminal answered no status or cursor request");
+  if (o.finished && o.figures.terminal.unanswered > 0)
+    putFinalLine("a stamp went unanswered in 2 s: timed by write() from there on");
   setCursorShape(1);
 }
 

@@ -39,6 +39,9 @@ constexpr int kExitNotFinished = 3;
 // Why the run ended by the abort path, for standard error once the terminal is restored; empty
 // where it was an interactive user's own key.
 const std::string& abortReason();
+// The abort path's state as a process starts with it: an interactive run, no reason yet. The
+// entry sets it for its run; a process that calls the abort path without the entry starts here.
+void resetAbortPath();
 // The boxes of the result area at the top left, the credit line, the cursor on row 17; below
 // them in an unattended run the scroll parts' rates, then a report that could not be written.
 void showFinalScreen(const RunOutcome& outcome, const RunSettings& settings);

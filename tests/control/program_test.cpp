@@ -146,6 +146,7 @@ class AbortScreen : public ::testing::Test {
     setDacColor(getPaletteRegister(1), 0, 0, 0x16);  // the run's darker blue
     savedPalette = SavedPalette{1, 0, 0, 42};
     setAbortHandler(abortRun);
+    resetAbortPath();  // an interactive run's abort, whatever ran before in this process
     skipMenuPauses(false);
     t.m.displays.push_back(&log);
   }

@@ -131,13 +131,18 @@ TEST_F(Run, TheJsonNamesTheMethodsTheRunMeasured) {
   }
 }
 
-// Samples that differ: the median, least and most of each part are its own.
+// Samples that differ: the median, least and most of each part are its own, the rates come
+// from the median, and the bytes a run are one repetition's.
 TEST_F(Run, TheSpreadOfAPartComesFromItsSamples) {
   settings.batch = true;
   settings.repeat = 3;
   clock.growth = 1000;
+  clock.atRead = [this](int stamp, uint64_t&) {
+    if (stamp % 2 == 0) t.m.terminal.bytesWritten += 700;  // what each repetition sent
+  };
   ASSERT_EQ(run("/vram"), 0);
-  const nlohmann::json f = json()["parts"]["full_scroll"]["direct"];
+  const nlohmann::json j = json();
+  const nlohmann::json& f = j["parts"]["full_scroll"]["direct"];
   const std::vector<uint64_t> samples = f["samples_us"];
   ASSERT_EQ(samples.size(), 3u);
   EXPECT_LT(samples[0], samples[1]);
@@ -145,33 +150,101 @@ TEST_F(Run, TheSpreadOfAPartComesFromItsSamples) {
   EXPECT_EQ(f["min_us"], samples[0]);
   EXPECT_EQ(f["median_us"], samples[1]);
   EXPECT_EQ(f["max_us"], samples[2]);
+  EXPECT_EQ(f["lines_per_second"], 465 * 1000000 / samples[1]);
+  const nlohmann::json& paging = j["parts"]["paging"]["direct"];
+  EXPECT_EQ(paging["characters_per_second"],
+            paging["characters"].get<uint64_t>() * 1000000 / paging["median_us"].get<uint64_t>());
+  EXPECT_EQ(f["bytes"], 3 * 700);
+  EXPECT_EQ(f["bytes_per_run"], 700);
 }
 
-// A repetition over which the terminal was resized is marked, and every figure of the run (the
-// part's median and spread, the result box's rates) is taken as if it had not been.
-TEST_F(Run, AResizedRepetitionIsMarkedAndLeftOutOfEveryMedian) {
+// What the terminal said of itself, each in its own field.
+TEST_F(Run, TheJsonSaysWhatTheTerminalSaidOfItself) {
+  settings.batch = true;
+  platform::TerminalInfo& info = t.m.terminal;
+  info.present = info.probeAnswered = info.widthKnown = true;
+  info.leftRightMargins = true;
+  info.wideAmbiguous = false;
+  info.synchronizedOutput = true;  // it has mode 2026, but the run did not use it
+  info.synchronizedUsed = false;
+  info.roundTripMicros = 1234;
+  ASSERT_EQ(run("/bios"), 0);
+  nlohmann::json j = json();
+  EXPECT_EQ(j["terminal"]["left_right_margins"], true);
+  EXPECT_EQ(j["terminal"]["wide_ambiguous"], false);
+  EXPECT_EQ(j["terminal"]["synchronized_output"], true);
+  EXPECT_EQ(j["terminal"]["probe_answered"], true);
+  EXPECT_EQ(j["sync"], nlohmann::json({{"requested", false}, {"used", false}}));
+  EXPECT_EQ(j["barrier_round_trip_us"], 1234);
+  EXPECT_EQ(j["drawn_for_unknown_width"], false);
+  EXPECT_TRUE(j["unanswered_stamp"].is_null());
+  // The width probe unanswered: the width is unknown, not narrow, and the run says how it drew.
+  info.widthKnown = info.probeAnswered = false;
+  info.roundTripMicros = -1;
+  ASSERT_EQ(run("/bios"), 0);
+  j = json();
+  EXPECT_TRUE(j["terminal"]["wide_ambiguous"].is_null());
+  EXPECT_EQ(j["drawn_for_unknown_width"], true);
+  EXPECT_EQ(j["terminal"]["probe_answered"], false);
+  EXPECT_TRUE(j["barrier_round_trip_us"].is_null());
+}
+
+// A repetition over which the terminal was resized, or the program stopped and continued, is
+// marked, and every figure of the run (the part's median and spread, the result box's rates) is
+// taken as if it had not been.
+TEST_F(Run, ADisturbedRepetitionIsMarkedAndLeftOutOfEveryMedian) {
   settings.batch = true;
   settings.repeat = 3;
   ASSERT_EQ(run("/vram"), 0);
   const nlohmann::json calm = json();
-  // Stamp 4 ends the first counted repetition of the first part (2 is the warm-up's end).
-  clock.stamps = 0;
+  for (const char* what : {"resized", "stopped"}) {
+    SCOPED_TRACE(what);
+    // Stamp 4 ends the first counted repetition of the first part (2 is the warm-up's end).
+    clock.stamps = 0;
+    clock.atRead = [this, what](int stamp, uint64_t& micros) {
+      if (stamp != 4) return;
+      ++(what[0] == 'r' ? t.m.terminal.resized : t.m.terminal.stopped);
+      micros += 50000;
+    };
+    ASSERT_EQ(run("/vram"), 0);
+    const nlohmann::json j = json();
+    const nlohmann::json& paging = j["parts"]["paging"]["direct"];
+    EXPECT_EQ(paging["samples_us"], nlohmann::json::array({51000, 1000, 1000}));
+    EXPECT_EQ(paging["disturbed"], nlohmann::json::array({what, nullptr, nullptr}));
+    EXPECT_EQ(paging["median_us"], 1000);
+    EXPECT_EQ(paging["max_us"], 1000);
+    EXPECT_EQ(paging["stddev_us"], 0.0);
+    EXPECT_EQ(j["parts"]["full_scroll"]["direct"]["disturbed"],
+              nlohmann::json::parse("[null, null, null]"));
+    EXPECT_EQ(j["result"], calm["result"]) << "the result box took the same medians";
+  }
+}
+
+// A stamp whose answer did not come: its sample is marked, every later one is timed by write()
+// and never shares a median with the samples timed at the answers.
+TEST_F(Run, AfterAnUnansweredStampTheRunIsTimedByWriteApart) {
+  settings.batch = true;
+  settings.repeat = 3;
+  // Stamp 14 ends the second counted repetition of the full-screen scroll (paging's warm-up and
+  // three repetitions take eight stamps, its own warm-up two more): its sample takes 700 us, and
+  // the ones timed by write() after it 400 us.
   clock.atRead = [this](int stamp, uint64_t& micros) {
-    if (stamp != 4) return;
-    ++t.m.terminal.resized;
-    micros += 50000;
+    if (stamp == 14) ++t.m.terminal.unanswered, micros -= 300;  // taken at the drain
+    if (stamp > 14) micros -= 600;
   };
   ASSERT_EQ(run("/vram"), 0);
   const nlohmann::json j = json();
-  const nlohmann::json& paging = j["parts"]["paging"]["direct"];
-  EXPECT_EQ(paging["samples_us"], nlohmann::json::array({51000, 1000, 1000}));
-  EXPECT_EQ(paging["disturbed"], nlohmann::json::parse(R"(["resized", null, null])"));
-  EXPECT_EQ(paging["median_us"], 1000);
-  EXPECT_EQ(paging["max_us"], 1000);
-  EXPECT_EQ(paging["stddev_us"], 0.0);
-  EXPECT_EQ(j["parts"]["full_scroll"]["direct"]["disturbed"],
-            nlohmann::json::parse("[null, null, null]"));
-  EXPECT_EQ(j["result"], calm["result"]) << "the result box took the same medians";
+  const nlohmann::json& full = j["parts"]["full_scroll"]["direct"];
+  EXPECT_EQ(full["disturbed"], nlohmann::json::array({nullptr, "unanswered", "timed_by_write"}));
+  EXPECT_EQ(full["median_us"], 1000) << "the sample timed at the answers stands alone";
+  const nlohmann::json& stacked = j["parts"]["stacked_scroll"]["direct"];
+  EXPECT_EQ(stacked["disturbed"],
+            nlohmann::json::array({"timed_by_write", "timed_by_write", "timed_by_write"}));
+  EXPECT_EQ(stacked["median_us"], 400);
+  EXPECT_EQ(j["unanswered_stamp"],
+            nlohmann::json({{"part", "full_scroll"}, {"method", "direct"}, {"sample", 1}}));
+  EXPECT_EQ(j["stamps_at_terminal_answer"], false);
+  EXPECT_EQ(j["barrier"], "status") << "the barrier is what the stamps asked for";
 }
 
 // The label names the run on charts: the one given (outside input, made valid UTF-8), else the

@@ -67,6 +67,9 @@ class PtyTerminal {
   std::string statusAnswer = "\x1b[0n";  // how a status request is answered
   // A pty end held open as the shell's: what reaches it once the program is gone, the shell reads.
   bool holdShell = false;
+  // No screen: the requests are answered from the bytes as they come, at once (or answerDelayMs
+  // later), as a terminal that parses in no time over a link of that latency.
+  bool screenless = false;
 
   void start(const char* program, const char* argument = nullptr, const char* argument2 = nullptr,
              const char* argument3 = nullptr) {
@@ -117,7 +120,10 @@ class PtyTerminal {
       if (probe && !probeAnswers.empty()) send(probeAnswers);
       // libvterm has no synchronized output; this terminal says it has.
       if (answerSync && probe) send("\x1b[?2026;2$y");
-      vterm_input_write(vt_, buf, size_t(n));
+      if (screenless)
+        answerRequests(std::string_view(buf, size_t(n)));
+      else
+        vterm_input_write(vt_, buf, size_t(n));
       output.append(buf, size_t(n));
     }
     return true;
@@ -215,6 +221,24 @@ class PtyTerminal {
     }
     self->send(text);
   }
+  // The start-up probe's requests and the barrier's, answered as a narrow terminal with margins
+  // would; a request split between two reads is answered once it is whole.
+  void answerRequests(std::string_view bytes) {
+    static const std::pair<const char*, const char*> kAnswers[] = {
+        {"\x1b[?69$p", "\x1b[?69;2$y"},    {"\x1b[?2026$p", "\x1b[?2026;0$y"},
+        {"\x1b[6n", "\x1b[1;2R"},          {"\x1bP$q q\x1b\\", "\x1bP1$r2 q\x1b\\"},
+        {"\x1b[>0q", "\x1bP>|screenless\x1b\\"}, {"\x1b[>c", "\x1b[>1;10;0c"},
+        {"\x1b[5n", "\x1b[0n"},            {"\x1b[c", "\x1b[?62;22c"}};
+    std::string text = carry_ + std::string(bytes);
+    size_t done = 0;
+    for (size_t at = 0; (at = text.find('\x1b', at)) != std::string::npos; ++at)
+      for (const auto& [request, reply] : kAnswers)
+        if (text.compare(at, strlen(request), request) == 0) {
+          answer(reply, strlen(reply), this);
+          done = at + strlen(request);
+        }
+    carry_ = text.substr(std::max(done, text.size() > 16 ? text.size() - 16 : 0));
+  }
   void send(const std::string& text) {
     if (master_ < 0 || text.empty()) return;
     if (answerDelayMs == 0) {
@@ -256,6 +280,7 @@ class PtyTerminal {
     std::string bytes;
   };
   std::deque<Due> due_;
+  std::string carry_;  // the end of the last read, where a request may have begun
 };
 
 void expectNoModeLeftSet(PtyTerminal& t) {
@@ -670,6 +695,7 @@ TEST(Answers, LateAnswersArePairedWithTheirRequests) {
   PtyTerminal t;
   t.answerDelayMs = 1100;
   t.holdShell = true;
+  t.screenless = true;
   std::string summary;
   const nlohmann::json j = batchRun(t, {"/BIOS"}, {}, &summary);
   ASSERT_TRUE(j.is_object()) << "no JSON line";
@@ -681,7 +707,7 @@ TEST(Answers, LateAnswersArePairedWithTheirRequests) {
   EXPECT_EQ(j["stamps_at_terminal_answer"], true);
   for (const Sample& s : samplesOf(j)) {
     EXPECT_GE(s.micros, 1100000u) << s.where << ": paired with an earlier request";
-    EXPECT_LT(s.micros, 2000000u) << s.where;
+    EXPECT_TRUE(s.disturbed.is_null()) << s.where << ": " << s.disturbed;
   }
   EXPECT_NE(summary.find("no answer to the start-up probe in 1 s"), std::string::npos) << summary;
   EXPECT_EQ(t.shellInput(), "");
@@ -695,10 +721,9 @@ TEST(Answers, AStampWithoutAnswerIsTakenAtTheDrainAndWriteTimesTheRest) {
   // The probe's request, the five of the round trip, then paging, the full-screen scroll and
   // the start of the stacked scroll.
   t.statusAnswers = 1 + 5 + 5;
+  t.screenless = true;
   std::string summary;
-  const auto started = std::chrono::steady_clock::now();
   const nlohmann::json j = batchRun(t, {"/BIOS"}, {}, &summary);
-  const auto took = std::chrono::steady_clock::now() - started;
   ASSERT_TRUE(j.is_object()) << "no JSON line";
   EXPECT_EQ(j["barrier"], "status");
   EXPECT_EQ(j["stamps_at_terminal_answer"], false);
@@ -708,9 +733,9 @@ TEST(Answers, AStampWithoutAnswerIsTakenAtTheDrainAndWriteTimesTheRest) {
   EXPECT_EQ(stacked["disturbed"], nlohmann::json::array({"unanswered"}));
   EXPECT_LT(stacked["median_us"], 1000000) << "the stamp waited for the answer that never came";
   EXPECT_EQ(j["parts"]["side_by_side_scroll"]["bios"]["disturbed"],
-            nlohmann::json::array({"timed_by_write"}));
+            nlohmann::json::array({"timed_by_write"}))
+      << "a later stamp waited for an answer too";
   EXPECT_EQ(j["parts"]["full_scroll"]["bios"]["disturbed"], nlohmann::json::array({nullptr}));
-  EXPECT_LT(took, std::chrono::seconds(8)) << "later stamps waited for answers too";
   EXPECT_NE(summary.find("stacked scroll BIOS sample 1: no status answer in 2 s;"),
             std::string::npos)
       << summary;
@@ -734,6 +759,7 @@ TEST(Answers, AMalfunctionReportIsAnAnswerToo) {
 TEST(Answers, TheRoundTripIsMeasuredAtTheProbe) {
   PtyTerminal t;
   t.answerDelayMs = 50;
+  t.screenless = true;
   const nlohmann::json j = batchRun(t, {"/BIOS"});
   ASSERT_TRUE(j.is_object()) << "no JSON line";
   ASSERT_TRUE(j["barrier_round_trip_us"].is_number()) << j["barrier_round_trip_us"];
@@ -755,6 +781,7 @@ TEST_P(OwedAnswers, AreTakenInBeforeASignalEndsTheProgram) {
     t.noStatus = cursor;
     t.quiet = true;
     t.holdShell = true;
+    t.screenless = true;
     t.answerDelayMs = 60;
     t.start(KOMBALT_EXE, "--batch", "--repeat=50");
     // The probe, its round trip, then a stamp: its request is on its way when the signal comes.

@@ -119,6 +119,62 @@ TEST(TerminalDisplay, AGlyphInTheRightMarginColumnIsFollowedByACursorMove) {
   EXPECT_SCREENS_AGREE(rig);
 }
 
+// Two prints in two steps, the first ending on a narrowed right margin: xterm keeps its cursor
+// on the margin column, so the second needs a cursor move of its own.
+TEST(TerminalDisplay, APrintEndingOnTheRightMarginLeavesTheCursorUnknown) {
+  VtermRig rig(24, 80, withMargins());
+  setCursorShape(0);  // hidden: nothing puts the cursor anywhere between the steps
+  for (int r = 0; r < 24; ++r) biosPutString(int16_t(r), 0, "left pane", 0x1F);
+  biosScrollUp(1, 0, 22, 39, 0x1F);  // margins 1 to 40
+  rig.sent();                        // each in a step of its own
+  biosPutString(3, 30, "0123456789", 0x1F);
+  rig.sent();
+  biosPutString(3, 40, "ABC", 0x1E);
+  EXPECT_EQ(testing::checkMarginPrints(rig.sent(), 80), "");
+  EXPECT_SCREENS_AGREE(rig);
+}
+
+// After the renderer forgets its picture the terminal may show anything: a row redrawn in two
+// halves sends both, even where the picture agreed with the VRAM.
+TEST(TerminalDisplay, AForgottenRowIsSentWholeThoughRedrawnInHalves) {
+  VtermRig rig(24, 80);
+  for (int16_t r = 0; r < 24; ++r) biosPutString(r, 0, std::string(80, 'a').c_str(), 0x1F);
+  rig.sent();
+  rig.write("\x1b[6;1H" + std::string(80, 'z'));  // another program wrote over row 5
+  forgetShownScreen();
+  vramRefreshColumns(0, 40);
+  vramRefreshColumns(40, 40);
+  EXPECT_SCREENS_AGREE(rig);
+}
+
+// A terminal one row smaller than the VRAM: a window down to the VRAM's last row reaches past the
+// terminal, so it cannot be scrolled natively there; the rows that fit are drawn afresh.
+TEST(TerminalDisplay, AWindowPastTheTerminalsLastRowIsNotScrolledNatively) {
+  VtermRig rig(25, 80);
+  for (int r = 0; r < 25; ++r) {
+    char text[16];
+    snprintf(text, sizeof text, "row %02d", r);
+    biosPutString(int16_t(r), 0, text, 0x1F);
+  }
+  vterm_set_size(rig.vt, 24, 80);
+  rig.display->setTerminalSize(24, 80);
+  rig.display->requestRepaint();
+  setCursor(0, 0);
+  rig.sent().clear();
+  biosScrollUp(1, 0, 24, 80, 0x1F);  // rows 1 to 24: the VRAM's last row is off the terminal
+  rig.display->flush();
+  EXPECT_EQ(rig.sent().find("\x1b[S"), std::string::npos) << "scrolled natively";
+  for (int r = 0; r < 24; ++r) {
+    VTermScreenCell cell{};
+    std::string shown;
+    for (int c = 0; c < 6; ++c) {
+      vterm_screen_get_cell(rig.screen, VTermPos{r, c}, &cell);
+      shown += char(cell.chars[0] ? cell.chars[0] : ' ');
+    }
+    EXPECT_EQ(shown, testing::shownText(rig.t, r, 0, 6)) << "row " << r;
+  }
+}
+
 // A repaint (a resize with no change, a resume) after a left-pane scroll: xterm keeps the old
 // margins through CSI ? 69 h and CSI r, so the repaint must set them explicitly.
 TEST(TerminalDisplay, ARepaintResetsTheMargins) {
