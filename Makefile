@@ -46,7 +46,7 @@ ROUNDS ?= 3
 REPEAT ?= 1
 survey: build
 	@scripts/ensure-deps.sh survey
-	scripts/kombalt-survey --program $(BUILD)/src/kombalt --rounds $(ROUNDS) --repeat $(REPEAT) $(ARGS)
+	$(BUILD)/tools/kombalt-survey --program $(BUILD)/src/kombalt --rounds $(ROUNDS) --repeat $(REPEAT) $(ARGS)
 
 perf:
 	@scripts/ensure-deps.sh perf

@@ -78,6 +78,9 @@ def main():
         original.clear()
 
     signal.signal(signal.SIGTERM, lambda *a: (put_back(), sys.exit(1)))
+    # A tree that does not build as it stands would call every fault caught.
+    if run(["cmake", "--build", build, "-j", str(os.cpu_count() or 2)]).returncode != 0:
+        sys.exit(f"{ME}: {build} does not build without any fault; mend that first")
     survived = []
     try:
         for m in mutants:

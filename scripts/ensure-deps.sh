@@ -7,8 +7,8 @@ build="cmake g++ make libc6-dev nlohmann-json3-dev"
 fuzz="clang libclang-rt-dev"
 case "${1:-run}" in
   run) packages="$build" ;;
-  test) packages="$build $fuzz pkg-config googletest libgtest-dev libvterm-dev tmux xterm xvfb groff-base gnuplot-nox jq python3 strace util-linux" ;;
-  survey) packages="$build gnuplot-nox jq" ;;
+  test) packages="$build $fuzz pkg-config googletest libgtest-dev libvterm-dev tmux xterm xvfb groff-base python3 librsvg2-bin strace util-linux" ;;
+  survey) packages="$build python3 librsvg2-bin" ;;
   perf) packages="$build libbenchmark-dev" ;;
   fuzz) packages="cmake make $fuzz" ;;
   format) packages="clang-format" ;;

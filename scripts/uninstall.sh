@@ -12,5 +12,6 @@ while IFS= read -r file; do
   case "$file" in "" | /* | *..*) continue ;; esac  # only paths below the prefix
   rm -f "$root/$file"
 done < "$manifest"
-rmdir "$root/lib/kombalt" "$root/share/kombalt" "$root/share/doc/kombalt" 2>/dev/null || true
+rmdir "$root/lib/kombalt" "$root/share/kombalt/python/kombalt_tools" "$root/share/kombalt/python" \
+  "$root/share/kombalt" "$root/share/doc/kombalt" 2>/dev/null || true
 echo "removed kombalt from $root"

@@ -29,4 +29,9 @@ MethodList methodsToRun(MethodSelection selection) {
   return {2, {Direct, Bios}};
 }
 
+bool methodRuns(MethodSelection selection, Method m) {
+  const MethodList list = methodsToRun(selection);
+  return list.methods[0] == m || (list.count > 1 && list.methods[1] == m);
+}
+
 }  // namespace kombalt

@@ -78,5 +78,6 @@ struct MethodList {
   Method methods[2];
 };
 MethodList methodsToRun(MethodSelection selection);
+bool methodRuns(MethodSelection selection, Method m);
 
 }  // namespace kombalt

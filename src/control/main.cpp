@@ -28,6 +28,19 @@ using namespace kombalt;
 Options gOptions;
 bool gResultsPending = false;
 
+// The README beside this installation (PREFIX/share/doc/kombalt, the program being in
+// PREFIX/lib/kombalt), else the source tree's for a program run from its build.
+std::string readmePath() {
+  const std::string exe = executablePath();
+  const std::string dir = exe.substr(0, exe.find_last_of('/') + 1);
+  const std::string installed = dir + "../../share/doc/kombalt/README.md";
+  if (!dir.empty() && access(installed.c_str(), R_OK) == 0) {
+    char resolved[4096];
+    if (realpath(installed.c_str(), resolved)) return resolved;
+  }
+  return access(KOMBALT_SOURCE_README, R_OK) == 0 ? KOMBALT_SOURCE_README : "README.md";
+}
+
 // One line on standard error. Every message may hold text from outside (arguments, paths, the
 // terminal's answers): it goes out as valid UTF-8 without control characters.
 void say(const std::string& message) {
@@ -100,7 +113,7 @@ int main(int argc, char** argv) {
   }
   gOptions = parsed.options;
   if (gOptions.help) {
-    fputs(usageText().c_str(), stdout);
+    fputs(usageText(readmePath()).c_str(), stdout);
     return 0;
   }
   if (gOptions.version) {

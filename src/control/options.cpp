@@ -8,7 +8,7 @@
 
 namespace kombalt {
 
-std::string usageText() {
+std::string usageText(const std::string& readme) {
   const std::string most = std::to_string(kMaxRepeat);
   return "Usage: kombalt [OPTION]... [/BIOS | /VRAM]\n"
          "\n"
@@ -54,7 +54,8 @@ std::string usageText() {
          "  3    a --batch run that did not finish (stopped by a key)\n"
          "  255  an unsupported video mode: a terminal smaller than 80x24\n"
          "\n"
-         "Report problems: see README.md\n";
+         "Report problems and read more (the README):\n  " +
+         readme + "\n";
 }
 
 namespace {

@@ -27,8 +27,8 @@ struct ParsedOptions {
 };
 
 ParsedOptions parseOptions(int argc, const char* const* argv);
-// The usage text of --help.
-std::string usageText();
+// The usage text of --help, pointing at the README at `readme`.
+std::string usageText(const std::string& readme = "README.md");
 
 // A comment cut as the line editor would leave it: characters while it is under 40 bytes (so a
 // double-byte character at the 40th byte makes 41), up to the first control byte.

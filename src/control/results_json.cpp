@@ -12,12 +12,15 @@
 #include "bench/part_table.h"
 #include "bench/record_file.h"
 #include "bench/timed_part.h"
+#include "control/host_info.h"
 #include "screen/outside_text.h"
 
 namespace kombalt {
 namespace {
 
 constexpr int kDrawing = 2;
+// The record's own version: 2 added `schema`, `host`, and null for a method not run in `result`.
+constexpr int kSchema = 2;
 
 // Fields in the order they are set, the parts in the order of the run.
 using json = nlohmann::ordered_json;
@@ -139,6 +142,7 @@ double standardDeviation(const uint64_t* micros, int n) {
 std::string resultsJson(const RunFigures& f, const JsonContext& c) {
   json j;
   j["program"] = "kombalt";
+  j["schema"] = kSchema;
   j["version"] = c.version;
   // The label is outside input like the terminal's own strings.
   j["label"] = c.hasLabel ? validUtf8(c.label) : defaultLabel(f.terminal);
@@ -149,6 +153,11 @@ std::string resultsJson(const RunFigures& f, const JsonContext& c) {
   // either width (a cursor move after each), which costs bytes: such runs compare with their own.
   j["drawn_for_unknown_width"] = f.terminal.present && !f.terminal.widthKnown;
   j["date"] = isoDate(f.run);
+  const HostInfo host = hostInfo();
+  j["host"] = {{"kernel", host.kernel},
+               {"machine", host.machine},
+               {"cpu", host.cpu.empty() ? json(nullptr) : json(host.cpu)},
+               {"cores", host.cores}};
   j["terminal"] = terminalJson(f.terminal);
   char mode[8];
   snprintf(mode, sizeof mode, "%02Xh", unsigned(f.videoMode));
@@ -166,10 +175,13 @@ std::string resultsJson(const RunFigures& f, const JsonContext& c) {
   for (const PartInfo& p : partTable())
     j["parts"][p.jsonName] = {{"direct", partJson(f.run, p, Direct)},
                               {"bios", partJson(f.run, p, Bios)}};
+  // A method that did not run is null here as in the parts (the result box shows its 0).
   for (Method m : {Direct, Bios})
-    j["result"][m == Direct ? "direct" : "bios"] = {{"characters_per_second", f.result.charRate[m]},
-                                                    {"lines_per_second", f.result.lineRate[m]},
-                                                    {"points", f.result.points[m]}};
+    j["result"][m == Direct ? "direct" : "bios"] =
+        !methodRuns(f.methods, m) ? json(nullptr)
+                                 : json{{"characters_per_second", f.result.charRate[m]},
+                                        {"lines_per_second", f.result.lineRate[m]},
+                                        {"points", f.result.points[m]}};
   // Every string is valid UTF-8 already; a JSON line is never lost over one that is not.
   return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }

@@ -454,8 +454,11 @@ case "$scenario" in
     done
     [ "$("$kombalt" --version | head -1)" = "kombalt $KOMBALT_VERSION" ] || fail "--version"
     "$kombalt" --version | grep -qx "License: MIT" || fail "--version names no licence"
-    [ "$("$kombalt" --help | tail -1)" = "Report problems: see README.md" ] || fail "--help's last line"
-    wide=$("$kombalt" --help | awk 'length > 80')
+    [ "$("$kombalt" --help | tail -2 | head -1)" = "Report problems and read more (the README):" ] ||
+      fail "--help's last lines: $("$kombalt" --help | tail -2)"
+    readme=$("$kombalt" --help | tail -1 | sed 's/^  //')
+    [ -f "$readme" ] && [ "${readme##*/}" = README.md ] || fail "--help names no README: $readme"
+    wide=$("$kombalt" --help | sed '$d' | awk 'length > 80')
     [ -z "$wide" ] || fail "--help wider than 80 columns: $wide"
     ;;
   *) fail "unknown scenario" ;;

@@ -21,9 +21,13 @@ root="$dest$prefix"
 export PATH="$root/bin:$PATH"
 version=$(kombalt --version)
 grep -qxF "test text: $root/lib/kombalt/KOMBALT.\$\$\$ (present)" <<< "$version" || fail "--version: $version"
+readme="$root/share/doc/kombalt/README.md"
+[ -f "$readme" ] && [ -f "$root/share/doc/kombalt/results-json.md" ] || fail "no README or record document"
+[ "$(kombalt --help | tail -1)" = "  $readme" ] || fail "kombalt --help points at $(kombalt --help | tail -1)"
 for tool in kombalt-plot kombalt-survey; do
   [ -x "$root/bin/$tool" ] || fail "no $tool beside the program"
   "$tool" --help | grep -q "^Usage: $tool" || fail "$tool --help"
+  "$tool" --help | grep -qF "$readme" || fail "$tool --help does not point at the installed README"
 done
 for page in kombalt kombalt-plot kombalt-survey; do
   # As man(1) renders it: UTF-8 input, a terminal device (the key has Japanese text).

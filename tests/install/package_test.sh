@@ -15,10 +15,13 @@ cmake -S "$src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DKOMBALT_TESTS=OFF 
   (cd "$work/build" && cpack -G DEB >> "$work/log" 2>&1) || fail "package: $(tail -20 "$work/log")"
 deb=$(ls "$work"/build/kombalt_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-grep -q "gnuplot" <<< "$depends" && grep -q "jq" <<< "$depends" || fail "Depends: $depends"
+grep -qw "python3" <<< "$depends" || fail "Depends: $depends"
+! grep -qE "gnuplot|jq" <<< "$depends" || fail "Depends on what the tools no longer use: $depends"
 contents=$(dpkg-deb -c "$deb")
 for f in usr/bin/kombalt-plot usr/bin/kombalt-survey usr/share/man/man1/kombalt-plot.1.gz \
-  usr/share/man/man1/kombalt-survey.1.gz usr/share/doc/kombalt/copyright; do
+  usr/share/man/man1/kombalt-survey.1.gz usr/share/doc/kombalt/copyright \
+  usr/share/doc/kombalt/README.md usr/share/doc/kombalt/results-json.md \
+  usr/share/kombalt/python/kombalt_tools/records.py; do
   grep -qF "./$f" <<< "$contents" || fail "no $f in the package"
 done
 "$src/scripts/lint-package.sh" "$deb" || fail "lintian"

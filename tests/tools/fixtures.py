@@ -1,0 +1,66 @@
+"""Fixed records for the tools' tests: a run is built from the rates its parts should show."""
+import copy
+import json
+
+PARTS = {"paging": ("characters", 462900), "full_scroll": ("lines", 465),
+         "stacked_scroll": ("lines", 1960), "side_by_side_scroll": ("lines", 1864)}
+
+
+def figures(unit, count, samples_us, disturbed=None):
+    us = sorted(samples_us)
+    n = len(us)
+    median = us[n // 2] if n % 2 else (us[n // 2 - 1] + us[n // 2]) // 2
+    f = {"lines": count if unit == "lines" else count // 30, "samples_us": list(samples_us),
+         "disturbed": disturbed or [None] * len(samples_us), "median_us": median,
+         "min_us": us[0], "max_us": us[-1], "stddev_us": 0, "bytes": 1000, "bytes_per_run": 1000,
+         "writes_per_run": 10, "lines_per_second": 0}
+    if unit == "characters":
+        f["characters"] = count
+        f["characters_per_second"] = count * 1000000 // median
+    f["lines_per_second"] = f["lines"] * 1000000 // median
+    return f
+
+
+def record(label, micros, date="2026-12-20T10:00:00+00:00", methods=("direct", "bios"),
+           survey_round=None, samples=1, host=None):
+    """A run whose every part and method took `micros` (a number, or a dict of part to a pair
+    (direct, bios)); `samples` samples each, 5 % apart."""
+    parts = {}
+    for part, (unit, count) in PARTS.items():
+        pair = micros[part] if isinstance(micros, dict) else (micros, micros)
+        parts[part] = {}
+        for m, base in zip(("direct", "bios"), pair):
+            spread = [base + base * k // 20 for k in range(samples)]
+            parts[part][m] = figures(unit, count, spread) if m in methods else None
+    r = {"program": "kombalt", "schema": 2, "version": "1.4.0", "label": label, "drawing": 2,
+         "date": date, "host": host or {"kernel": "Linux 6.18", "machine": "x86_64",
+                                        "cpu": "Test CPU", "cores": 4},
+         "terminal": {"rows": 25, "columns": 80}, "repeat": samples, "parts": parts}
+    r["result"] = {m: ({"characters_per_second": 1, "lines_per_second": 1,
+                        "points": points_of(parts, m)} if m in methods else None)
+                   for m in ("direct", "bios")}
+    if survey_round:
+        r["survey_round"] = survey_round
+    return r
+
+
+def points_of(parts, method):
+    chars = parts["paging"][method]["characters_per_second"]
+    lines = sum(parts[p][method]["lines"] for p in PARTS if p != "paging")
+    micros = sum(parts[p][method]["median_us"] for p in PARTS if p != "paging")
+    return chars * (lines * 1000000 // micros) // 20000
+
+
+def lines(*records):
+    return "".join(json.dumps(r, ensure_ascii=False) + "\n" for r in records)
+
+
+def changed(r, path, value):
+    """A copy of record r with the field at the dotted path set to value."""
+    r = copy.deepcopy(r)
+    *head, last = path.split(".")
+    target = r
+    for key in head:
+        target = target[key]
+    target[last] = value
+    return r

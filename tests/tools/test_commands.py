@@ -1,0 +1,126 @@
+"""The two tools run as a user runs them: their manners, their errors, and records that try to
+make them run something."""
+import json
+import os
+import subprocess
+import tempfile
+import unittest
+
+from fixtures import changed, lines, record
+
+TOOLS = os.environ["KOMBALT_TOOLS"]
+PLOT, SURVEY = os.path.join(TOOLS, "kombalt-plot"), os.path.join(TOOLS, "kombalt-survey")
+
+
+def run(tool, *args, text="", cwd=None, env=None):
+    done = subprocess.run([tool, *args], input=text.encode(), capture_output=True, cwd=cwd,
+                          env=env, timeout=60)
+    out, err = done.stdout.decode("utf-8", "replace"), done.stderr.decode("utf-8", "replace")
+    assert "Traceback" not in err, err
+    return done.returncode, out, err
+
+
+class Manners(unittest.TestCase):
+    def test_version_and_help(self):
+        for tool, name in ((PLOT, "kombalt-plot"), (SURVEY, "kombalt-survey")):
+            status, out, _ = run(tool, "--version")
+            self.assertEqual(status, 0)
+            self.assertRegex(out, rf"^{name} \d+\.\d+\.\d+\n")
+            status, out, _ = run(tool, "--help")
+            self.assertEqual(status, 0)
+            self.assertTrue(out.startswith(f"Usage: {name}"), out)
+            self.assertIn("README.md", out)
+
+    def test_usage_errors_have_status_2_and_the_tools_name(self):
+        cases = [(PLOT, ["--table", "--png"], "not allowed with"),
+                 (PLOT, ["--bogus"], "unrecognized arguments: --bogus"),
+                 (SURVEY, ["--rounds", "0"], "--rounds"),
+                 (SURVEY, ["--only", "xterm,foo"], "unknown terminal 'foo'; known: xterm, "),
+                 (SURVEY, ["--from", "x.jsonl", "--only", "xterm"], "cannot go with --only")]
+        for tool, args, says in cases:
+            with self.subTest(args):
+                status, _, err = run(tool, *args)
+                self.assertEqual(status, 2, err)
+                self.assertTrue(err.startswith(os.path.basename(tool) + ": "), err)
+                self.assertIn(says, err)
+                self.assertIn("--help' for more information", err)
+
+    def test_equals_signs_are_taken_as_kombalt_takes_them(self):
+        env = dict(os.environ)
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        status, _, err = run(SURVEY, "--rounds=2", "--repeat=3", env=env)
+        self.assertEqual(status, 1, err)
+        self.assertIn("kombalt-survey: no display", err)
+
+    def test_an_output_file_in_no_directory_is_named(self):
+        status, _, err = run(PLOT, "-o", "/no/such/dir/x.svg", text=lines(record("x", 1000)))
+        self.assertEqual(status, 1)
+        self.assertEqual(err, "kombalt-plot: /no/such/dir/x.svg: no directory /no/such/dir\n")
+
+    def test_nothing_to_plot_is_a_failure(self):
+        status, _, err = run(PLOT, "--table", text="")
+        self.assertEqual((status, err), (1, "kombalt-plot: no kombalt results in standard input\n"))
+
+
+class HostileRecords(unittest.TestCase):
+    """A record someone sent is data: a rate that is an expression and a label that is a
+    command run nothing, in either output."""
+
+    def test_nothing_runs_and_a_bad_rate_fails_the_run(self):
+        with tempfile.TemporaryDirectory() as cwd:
+            trap = os.path.join(cwd, "ran")
+            rate = f'1e8+0*strlen(system("touch {trap}"))'
+            bad = changed(record("xterm", 1000), "parts.paging.direct.characters_per_second", rate)
+            named = record(f"$(touch {trap}) `touch {trap}` '; system(\"touch {trap}\")", 1000)
+            for args in ([], ["--table"]):
+                with self.subTest(args):
+                    status, out, err = run(PLOT, *args, text=lines(bad), cwd=cwd)
+                    self.assertEqual(status, 1)
+                    self.assertIn("standard input:1: parts.paging.direct.characters_per_second: "
+                                  "not a finite number", err)
+                    self.assertEqual(out, "")
+                    status, out, err = run(PLOT, *args, text=lines(named), cwd=cwd)
+                    self.assertEqual(status, 0, err)
+                    self.assertIn("$(touch", out)
+            self.assertFalse(os.path.exists(trap), "a record ran a command")
+
+
+class FromAnEarlierSurvey(unittest.TestCase):
+    def from_file(self, text):
+        with tempfile.TemporaryDirectory() as d:
+            source = os.path.join(d, "in.jsonl")
+            with open(source, "w") as f:
+                f.write(text)
+            status, out, err = run(SURVEY, "--from", source, "--out", os.path.join(d, "out"))
+            md = ""
+            if os.path.exists(os.path.join(d, "out", "survey.md")):
+                with open(os.path.join(d, "out", "survey.md")) as f:
+                    md = f.read()
+            return status, out, err, md
+
+    def test_the_header_is_the_surveys_machine_and_rounds(self):
+        host = {"kernel": "Linux 5.10", "machine": "aarch64", "cpu": "Other CPU", "cores": 2}
+        recs = [record(n, us, survey_round=k, host=host)
+                for k in (1, 2) for n, us in (("a", 1000), ("b", 2000))]
+        status, out, err, md = self.from_file(lines(*recs))
+        self.assertEqual(status, 0, err)
+        self.assertTrue(md.startswith("Survey of 80 x 25 terminals, 2 rounds, --repeat 1, "
+                                      "Linux 5.10 aarch64, Other CPU (2 cores), 2026-12-20"), md)
+        self.assertEqual(out.splitlines()[0].split()[:2], ["1.", "a"])
+
+    def test_a_file_of_plain_runs_is_no_survey_and_a_bios_run_ranks(self):
+        status, _, err, md = self.from_file(lines(record("a", 1000),
+                                                  record("b", 900, methods=("bios",))))
+        self.assertEqual(status, 0, err)
+        self.assertIn("2 runs (not a survey)", md.splitlines()[0])
+        self.assertIn("| not run |", md)
+
+    def test_an_empty_file_is_named(self):
+        status, _, err, _ = self.from_file("")
+        self.assertEqual(status, 1)
+        self.assertRegex(err, r"^kombalt-survey: .*in\.jsonl: no kombalt results\n$")
+
+
+if __name__ == "__main__":
+    unittest.main()

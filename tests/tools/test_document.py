@@ -1,0 +1,101 @@
+"""docs/results-json.md lists every field kombalt writes, and only those: two real unattended
+runs through a pty, one on a terminal that answers at once and one on a terminal that never
+answers (so that the fields of an unanswered stamp are written too)."""
+import fcntl
+import json
+import os
+import pty
+import re
+import select
+import struct
+import tempfile
+import termios
+import time
+import unittest
+
+DOC = os.path.join(os.path.dirname(__file__), "..", "..", "docs", "results-json.md")
+KOMBALT = os.environ["KOMBALT_EXE"]
+ANSWERS = {b"\x1b[5n": b"\x1b[0n", b"\x1b[6n": b"\x1b[1;2R", b"\x1b[c": b"\x1b[?62;22c"}
+
+
+def real_record(answering):
+    with tempfile.TemporaryDirectory() as d:
+        out = os.path.join(d, "out.jsonl")
+        pid, master = pty.fork()
+        if pid == 0:
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+            os.execv(KOMBALT, [KOMBALT, "--batch", "/BIOS", "--json", out])
+        seen = b""
+        deadline = time.monotonic() + 120
+        while time.monotonic() < deadline:
+            if not select.select([master], [], [], 0.1)[0]:
+                continue
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:
+                break  # the program closed the pty
+            if not chunk:
+                break
+            seen = (seen + chunk)[-8:]
+            for request, reply in ANSWERS.items():
+                if answering and request in seen + chunk[:8]:
+                    os.write(master, reply * (seen + chunk).count(request))
+            seen = chunk[-8:]
+        os.waitpid(pid, 0)
+        os.close(master)
+        with open(out) as f:
+            return json.loads(f.readline())
+
+
+def paths(value, prefix=""):
+    """Every key of a record as a dotted path, the parts and methods by their placeholders."""
+    out = set()
+    if isinstance(value, dict):
+        for key, v in value.items():
+            if prefix == "parts.":
+                key = "<part>"
+            elif prefix in ("parts.<part>.", "result."):
+                key = "<method>"
+            path = prefix + key
+            out.add(path)
+            out |= paths(v, path + ".")
+    return out
+
+
+def documented():
+    """The fields of the document's tables, and those it says may be absent from a run."""
+    fields, optional = set(), set()
+    with open(DOC, encoding="utf-8") as f:
+        for line in f:
+            m = re.match(r"\| `([^`]+)` \|", line)
+            if m:
+                fields.add(m.group(1))
+                if "absent outside" in line:
+                    optional.add(m.group(1))
+    return fields, optional
+
+
+class TheDocument(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.answered, cls.silent = real_record(True), real_record(False)
+
+    def test_every_field_of_a_real_run_is_documented_and_every_documented_one_written(self):
+        written = paths(self.answered) | paths(self.silent)
+        fields, optional = documented()
+        self.assertEqual(sorted(written - fields), [], "written but not in the document")
+        self.assertEqual(sorted(fields - optional - written), [], "documented but never written")
+
+    def test_the_runs_were_what_they_were_meant_to_be(self):
+        self.assertTrue(self.answered["stamps_at_terminal_answer"])
+        self.assertIsNone(self.answered["unanswered_stamp"])
+        self.assertIsNone(self.answered["result"]["direct"], "a method not run is null")
+        self.assertEqual(self.silent["terminal"]["probe_answered"], False)
+        self.assertIsNotNone(self.silent["unanswered_stamp"])
+        self.assertEqual(self.answered["schema"], 2)
+        self.assertNotIn(os.uname().nodename, json.dumps(self.answered["host"]),
+                         "the host's name is never written")
+
+
+if __name__ == "__main__":
+    unittest.main()

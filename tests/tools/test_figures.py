@@ -1,0 +1,94 @@
+"""The figures the table, the chart and the ranking stand on: medians, groups of runs, kept
+samples and whiskers, the ranking's order and verdicts."""
+import io
+import unittest
+
+from fixtures import changed, lines, record
+from kombalt_tools import figures, ranking, records, stats
+
+
+def runs_of(*recs):
+    return records.read_runs(["-"], "test", stdin=io.BytesIO(lines(*recs).encode()))
+
+
+class Median(unittest.TestCase):
+    def test_odd_even_and_none(self):
+        self.assertEqual(stats.median([3, 1, 2]), 2)
+        self.assertEqual(stats.median([4, 1, 3, 2]), 2.5, "the mean of the two middle ones")
+        self.assertEqual(stats.median([10, 20]), 15)
+        self.assertIsNone(stats.median([]))
+
+    def test_geometric_mean(self):
+        self.assertAlmostEqual(stats.geometric_mean([2, 8]), 4)
+        self.assertIsNone(stats.geometric_mean([1, 0]))
+
+
+class Marks(unittest.TestCase):
+    def column(self, part="full_scroll", method="bios"):
+        return figures.Column(part, method, "lines")
+
+    def test_the_rounds_of_a_label_are_one_mark_over_its_rounds(self):
+        runs = runs_of(*(record("kitty", us, survey_round=k) for k, us in
+                         enumerate((1000, 2000, 4000, 5000), 1)))
+        groups = figures.group_runs(runs)
+        self.assertEqual(len(groups), 1)
+        m = figures.mark(groups[0], self.column())
+        rates = sorted(465e6 // us for us in (1000, 2000, 4000, 5000))
+        self.assertEqual(m.value, (rates[1] + rates[2]) / 2, "the even rounds' middle pair")
+        self.assertEqual((m.low, m.high, m.spans, m.count), (rates[0], rates[-1], "runs", 4))
+
+    def test_one_run_spans_its_kept_samples_two_samples_included(self):
+        r = record("st", 1000, samples=2)
+        m = figures.mark(figures.group_runs(runs_of(r))[0], self.column())
+        self.assertEqual((m.spans, m.count), ("samples", 2))
+        self.assertAlmostEqual(m.low, 465e6 / 1050)
+        self.assertAlmostEqual(m.high, 465e6 / 1000)
+
+    def test_disturbed_samples_are_not_among_the_kept(self):
+        r = record("st", 1000, samples=3)
+        r["parts"]["full_scroll"]["bios"]["disturbed"] = [None, "resized", None]
+        r["parts"]["full_scroll"]["bios"]["samples_us"] = [1000, 90000, 1100]
+        m = figures.mark(figures.group_runs(runs_of(r))[0], self.column())
+        self.assertEqual(m.count, 2)
+        self.assertAlmostEqual(m.low, 465e6 / 1100, msg="the resized sample is no whisker")
+
+    def test_a_single_sample_has_no_whiskers_and_a_method_not_run_no_mark(self):
+        m = figures.mark(figures.group_runs(runs_of(record("st", 1000)))[0], self.column())
+        self.assertEqual((m.low, m.high), (None, None))
+        bios = figures.group_runs(runs_of(record("st", 1000, methods=("bios",))))[0]
+        self.assertIsNone(figures.mark(bios, self.column(method="direct")).value)
+
+    def test_runs_of_an_older_drawing_stand_apart(self):
+        old = changed(record("xterm", 1000), "drawing", 1)
+        groups = figures.group_runs(runs_of(old, record("xterm", 1000)))
+        self.assertEqual([g.name for g in groups], ["xterm (drawing 1)", "xterm"])
+
+    def test_columns_follow_the_parts_and_skip_a_method_no_run_has(self):
+        cols = figures.columns(runs_of(record("st", 1000, methods=("bios",))))
+        self.assertEqual([c.title for c in cols], ["paging BIOS", "full scroll BIOS",
+                                                  "stacked scroll BIOS",
+                                                  "side by side scroll BIOS"])
+
+
+class Ranking(unittest.TestCase):
+    def test_fastest_first_with_overlapping_ranges_called_no_clear_difference(self):
+        recs = []
+        for k in (1, 2, 3):
+            recs += [record("slow", 3000 + 100 * k, survey_round=k),
+                     record("fast", 1000 + 10 * k, survey_round=k),
+                     record("near", 1015 + 10 * k, survey_round=k)]
+        places = ranking.rank(figures.group_runs(runs_of(*recs)))
+        self.assertEqual([p.group.name for p in places], ["fast", "near", "slow"])
+        self.assertGreater(places[0].median, places[1].median)
+        self.assertEqual([p.verdict for p in places],
+                         ["", "no clear difference from fast", ""])
+        self.assertEqual(places[2].rounds, 3)
+
+    def test_points_add_the_methods_that_ran(self):
+        both, bios = runs_of(record("a", 1000), record("b", 1000, methods=("bios",)))
+        self.assertEqual(figures.points(both), both.points["direct"] + both.points["bios"])
+        self.assertEqual(figures.points(bios), bios.points["bios"])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,104 @@
+"""What users see: the Markdown table and the chart's SVG, parsed: a mark for every label, part
+and method, whiskers, "not run", and labels that stay text whatever they hold."""
+import io
+import unittest
+import xml.etree.ElementTree as ET
+
+from fixtures import lines, record
+from kombalt_tools import chart, figures, plot, ranking, records, table
+
+SVG = "{http://www.w3.org/2000/svg}"
+HOSTILE = "Bob's <xterm> & \"st\" | \\ \x1b[31m$(touch /tmp/kombalt-pwned)"
+
+
+def runs_of(*recs):
+    return records.read_runs(["-"], "test", stdin=io.BytesIO(lines(*recs).encode()))
+
+
+RUNS = runs_of(record("xterm", 1000), record(HOSTILE, 500, samples=8),
+               record("st", 2000, methods=("bios",)),
+               *(record("kitty", us, survey_round=k) for k, us in ((1, 700), (2, 800), (3, 900))))
+
+
+class Table(unittest.TestCase):
+    def test_rates_ratios_to_the_first_row_and_not_run(self):
+        rows = plot.render(RUNS, as_table=True).splitlines()
+        self.assertEqual(rows[0].split(" | ")[:3], ["| run", "paging DIRECT (characters/s)",
+                                                    "paging BIOS (characters/s)"])
+        self.assertEqual(rows[2].split(" | ")[:3], ["| xterm", "462,900,000", "462,900,000"])
+        self.assertEqual(rows[4].split(" | ")[:3], ["| st", "not run", "231,450,000 (0.50×)"])
+        self.assertTrue(rows[5].startswith("| kitty | 578,625,000 (1.25×)"), rows[5])
+
+    def test_a_label_is_one_literal_cell(self):
+        cell = table.md("a|b\\|c<d>&e")
+        self.assertEqual(cell, "a\\|b\\\\\\|c&lt;d&gt;&amp;e")
+        row = plot.render(RUNS, as_table=True).splitlines()[3]
+        self.assertTrue(row.startswith("| Bob's &lt;xterm&gt; &amp; \"st\" \\| \\\\ [31m$(touch "),
+                        row)
+
+
+class Chart(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.svg = plot.render(RUNS)
+        cls.root = ET.fromstring(cls.svg)
+
+    def marks(self):
+        return [(g.get("data-label"), g.get("data-part"), g.get("data-method"))
+                for g in self.root.iter(SVG + "g") if g.get("class") == "mark"]
+
+    def test_one_mark_for_every_label_part_and_method_that_ran(self):
+        marks = self.marks()
+        labels = ["xterm", records.label_text(HOSTILE), "st", "kitty"]
+        for label in labels:
+            for part in ("paging", "full_scroll", "stacked_scroll", "side_by_side_scroll"):
+                for m in ("direct", "bios"):
+                    expected = 0 if (label, m) == ("st", "direct") else 1
+                    self.assertEqual(marks.count((label, part, m)), expected, (label, part, m))
+        self.assertEqual(len(marks), 4 * 2 * 4 - 4)
+
+    def test_st_is_marked_not_run_where_its_direct_method_did_not_run(self):
+        not_run = [(t.get("data-label"), t.text) for t in self.root.iter(SVG + "text")
+                   if t.get("class") == "not-run"]
+        self.assertEqual(not_run, [("st", "DIRECT not run")] * 4)
+
+    def test_whiskers_where_there_is_a_spread(self):
+        with_whiskers = {g.get("data-label") for g in self.root.iter(SVG + "g")
+                         if g.get("class") == "mark" and g.find(SVG + "line") is not None}
+        self.assertEqual(with_whiskers, {records.label_text(HOSTILE), "kitty"})
+        caption = " ".join(t.text for t in self.root.iter(SVG + "text") if t.text)
+        self.assertIn("slowest to fastest run where a label has several (a survey's rounds), "
+                      "else slowest to fastest kept sample", caption)
+
+    def test_a_hostile_label_stays_text(self):
+        self.assertNotIn("\x1b", self.svg)
+        labels = [t.text for t in self.root.iter(SVG + "text") if t.get("class") == "label"]
+        self.assertIn("Bob's <xterm> & \"st\" | \\ [31m$(touch /tmp/kombalt-pwned)", labels)
+
+    def test_each_panel_says_its_unit_and_that_higher_is_better(self):
+        units = [t.text for t in self.root.iter(SVG + "text") if t.get("class") == "unit"]
+        self.assertIn("characters per second, log scale", units)
+        self.assertEqual(units.count("lines per second, log scale"), 3)
+        self.assertEqual(units.count("higher is better \u2192"), 4)
+
+    def test_the_ranking_orders_the_rows_and_its_verdicts_stand_beside_them(self):
+        groups = figures.group_runs(RUNS)
+        places = ranking.rank(groups)
+        root = ET.fromstring(chart.svg([p.group for p in places], figures.columns(RUNS), "t",
+                                       [], places))
+        labels = [t.text for t in root.iter(SVG + "text") if t.get("class") == "label"]
+        self.assertEqual([label.split(". ", 1)[0] for label in labels], ["1", "2", "3", "4"])
+        self.assertEqual(labels[0], "1. " + records.label_text(HOSTILE))
+        verdicts = [t.text for t in root.iter(SVG + "text") if t.get("class") == "verdict"]
+        self.assertEqual(verdicts, [p.verdict for p in places if p.verdict])
+
+
+class Ticks(unittest.TestCase):
+    def test_decades_and_their_halves_within_the_axis(self):
+        self.assertEqual(chart.ticks(1000, 10000), [1000, 2000, 5000, 10000])
+        self.assertEqual(chart.ticks(1, 10000), [1, 10, 100, 1000, 10000])
+        self.assertEqual(chart.si(2500000), "2.5M")
+
+
+if __name__ == "__main__":
+    unittest.main()

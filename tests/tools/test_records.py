@@ -1,0 +1,130 @@
+"""Records are data: each field read is checked, a bad record is refused with its file, line
+and field, old records still load, and labels keep only what XML and Markdown allow."""
+import io
+import json
+import os
+import tempfile
+import unittest
+
+from fixtures import changed, lines, record
+from kombalt_tools import cli, records
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def read(text, skip_bad=False):
+    data = text if isinstance(text, bytes) else text.encode("utf-8")
+    return records.read_runs(["-"], "test", skip_bad, stdin=io.BytesIO(data))
+
+
+class BadFields(unittest.TestCase):
+    GOOD = record("xterm", 1000)
+    CASES = [
+        ("a rate given as text", "parts.paging.direct.characters_per_second",
+         '1e8+0*strlen(system("id>x"))', "parts.paging.direct.characters_per_second"),
+        ("a negative rate", "parts.full_scroll.bios.lines_per_second", -1,
+         "parts.full_scroll.bios.lines_per_second"),
+        ("a count that is no integer", "parts.full_scroll.bios.lines", 465.5,
+         "parts.full_scroll.bios.lines"),
+        ("a sample that is text", "parts.stacked_scroll.direct.samples_us", ["1000"],
+         "parts.stacked_scroll.direct.samples_us"),
+        ("one mark too few", "parts.stacked_scroll.direct.disturbed", [],
+         "parts.stacked_scroll.direct.disturbed"),
+        ("a label that is a number", "label", 12, "label"),
+        ("a round that is text", "survey_round", "1", "survey_round"),
+        ("points that are true", "result.bios.points", True, "result.bios.points"),
+        ("a host that is a list", "host", [], "host"),
+    ]
+
+    def test_each_bad_field_is_named_with_its_file_and_line(self):
+        for name, path, value, field in self.CASES:
+            with self.subTest(name):
+                text = lines(self.GOOD, changed(self.GOOD, path, value))
+                with self.assertRaises(cli.Failure) as caught:
+                    read(text)
+                self.assertIn(f"standard input:2: {field}", str(caught.exception))
+                self.assertEqual(caught.exception.status, 1)
+
+    def test_nan_and_infinity_are_refused(self):
+        for constant in ("NaN", "Infinity", "-Infinity"):
+            with self.subTest(constant):
+                text = json.dumps(self.GOOD).replace('"lines_per_second": 465000',
+                                                     '"lines_per_second": ' + constant, 1)
+                self.assertIn(constant, text)
+                with self.assertRaises(cli.Failure) as caught:
+                    read(text)
+                self.assertIn("standard input:1: " + constant, str(caught.exception))
+
+    def test_a_line_that_is_no_utf8_or_no_json_is_named(self):
+        for name, raw, why in (("latin-1", b'{"label": "caf\xe9"}', "not UTF-8"),
+                               ("broken", b"{not json", "not JSON"),
+                               ("a list", b"[1, 2]", "not a JSON object"),
+                               ("another program", b'{"program": "other"}', "program")):
+            with self.subTest(name):
+                with self.assertRaises(cli.Failure) as caught:
+                    read(lines(self.GOOD).encode() + raw + b"\n")
+                self.assertIn(f"standard input:2: {why}", str(caught.exception))
+
+    def test_a_file_is_named_by_its_path(self):
+        with tempfile.NamedTemporaryFile("w", suffix=".jsonl") as f:
+            f.write("{oops\n")
+            f.flush()
+            with self.assertRaises(cli.Failure) as caught:
+                records.read_runs([f.name], "test")
+        self.assertIn(f"{f.name}:1: not JSON", str(caught.exception))
+        with self.assertRaises(cli.Failure) as caught:
+            records.read_runs(["/no/such.jsonl"], "test")
+        self.assertIn("/no/such.jsonl: cannot be read", str(caught.exception))
+
+    def test_skip_bad_leaves_such_lines_out(self):
+        runs = read(lines(self.GOOD, changed(self.GOOD, "parts.paging.direct.samples_us", [-1]),
+                          record("kitty", 900)), skip_bad=True)
+        self.assertEqual([r.label for r in runs], ["xterm", "kitty"])
+
+
+class Labels(unittest.TestCase):
+    def test_only_characters_xml_and_markdown_allow(self):
+        raw = "xterm\x1b[31m\x07 \ufffe\uffff\ud800 ok\u0085\u009b"
+        self.assertEqual(records.label_text(raw), "xterm[31m  ok")
+
+    def test_a_lone_surrogate_from_json_is_left_out(self):
+        text = lines(record("x", 1000)).replace('"label": "x"', '"label": "a\\ud83d b"')
+        self.assertIn("ud83d", text)
+        self.assertEqual(read(text)[0].label, "a b")
+
+    def test_a_record_without_a_label_is_named_by_its_terminal(self):
+        r = record("x", 1000)
+        del r["label"]
+        r["terminal"].update({"version": "XTerm(390)"})
+        self.assertEqual(read(lines(r))[0].label, "XTerm(390) 80x25")
+
+
+class OldAndPartialRecords(unittest.TestCase):
+    def test_records_without_a_schema_load_as_schema_one(self):
+        # Three records of a survey made with kombalt 1.3.0.
+        runs = records.read_runs([os.path.join(HERE, "schema1.jsonl")], "test")
+        self.assertEqual([r.label for r in runs], ["urxvt", "GNU screen in xterm",
+                                                   "xfce4-terminal"])
+        self.assertTrue(all(r.schema == 1 for r in runs))
+        self.assertEqual(runs[0].parts["full_scroll"]["bios"].rate, 122950)
+
+    def test_a_method_that_did_not_run_has_no_points(self):
+        bios_only = record("st", 1000, methods=("bios",))
+        run = read(lines(bios_only))[0]
+        self.assertIsNone(run.points["direct"])
+        self.assertIsNone(run.parts["paging"]["direct"])
+        # Schema 1 wrote zeros for it.
+        old = changed(bios_only, "result.direct", {"characters_per_second": 0,
+                                                    "lines_per_second": 0, "points": 0})
+        del old["schema"]
+        self.assertIsNone(read(lines(old))[0].points["direct"])
+
+    def test_kept_samples_are_the_undisturbed_ones(self):
+        r = record("x", 1000, samples=3)
+        r["parts"]["paging"]["direct"]["disturbed"] = ["resized", None, None]
+        f = read(lines(r))[0].parts["paging"]["direct"]
+        self.assertEqual((f.kept_us, f.samples), ([1050, 1100], 3))
+
+
+if __name__ == "__main__":
+    unittest.main()

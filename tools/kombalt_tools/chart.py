@@ -1,0 +1,212 @@
+"""The chart of groups of runs, as SVG written here: one row a group (in ranking order where
+there is one), one panel a timed part, in each row a median mark a method with whiskers over
+what the caption says they span, each panel on a logarithmic axis of its own unit. Nothing of a
+record reaches any interpreter: labels are text nodes, escaped."""
+import math
+import shutil
+import subprocess
+from xml.sax.saxutils import escape, quoteattr
+
+from . import figures
+from .cli import Failure
+
+COLOURS = {"direct": "#1f5fa8", "bios": "#e07b00"}
+NAMES = {"direct": "DIRECT", "bios": "BIOS"}
+FONT = "DejaVu Sans, Verdana, sans-serif"
+LABEL_WIDTH = 300
+PANEL_WIDTH = 220
+PANEL_GAP = 24
+ROW_HEIGHT = 38
+UNIT_TEXT = {"characters": "characters per second", "lines": "lines per second"}
+
+
+def nice_floor(v):
+    k = math.floor(math.log10(v))
+    for f in (5, 2, 1):
+        if f * 10 ** k <= v:
+            return f * 10 ** k
+    return 10 ** k
+
+
+def nice_ceil(v):
+    k = math.floor(math.log10(v))
+    for f in (1, 2, 5, 10):
+        if f * 10 ** k >= v:
+            return f * 10 ** k
+    return 10 ** (k + 1)
+
+
+def si(v):
+    for div, suffix in ((1e9, "G"), (1e6, "M"), (1e3, "k")):
+        if v >= div:
+            text = f"{v / div:g}"
+            return text + suffix
+    return f"{v:g}"
+
+
+def ticks(lo, hi):
+    """Tick values from lo to hi: 1, 2 and 5 of every decade, or only the decades' 1 where
+    the axis spans more than two."""
+    decades = math.log10(hi / lo)
+    steps = (1,) if decades > 2.5 else (1, 2, 5)
+    out = []
+    k = math.floor(math.log10(lo))
+    while 10 ** k <= hi:
+        for f in steps:
+            v = f * 10 ** k
+            if lo <= v <= hi:
+                out.append(v)
+        k += 1
+    return out
+
+
+class Axis:
+    def __init__(self, values, x0, width):
+        values = [v for v in values if v and v > 0]
+        lo, hi = (min(values), max(values)) if values else (1.0, 10.0)
+        self.lo, self.hi = nice_floor(lo / 1.15), nice_ceil(hi * 1.15)
+        if self.hi <= self.lo:
+            self.hi = self.lo * 10
+        self.x0, self.width = x0, width
+
+    def x(self, v):
+        t = (math.log10(v) - math.log10(self.lo)) / (math.log10(self.hi) - math.log10(self.lo))
+        return self.x0 + t * self.width
+
+
+def _text(x, y, content, size=12, anchor="start", cls=None, weight=None, fill="#222",
+          extra=""):
+    attrs = f'x="{x:.1f}" y="{y:.1f}" font-size="{size}" text-anchor="{anchor}" fill="{fill}"'
+    if cls:
+        attrs += f' class="{cls}"'
+    if weight:
+        attrs += f' font-weight="{weight}"'
+    return f"<text {attrs}{extra}>{escape(content)}</text>"
+
+
+def _marker(method, x, y):
+    if method == "direct":
+        return f'<circle cx="{x:.1f}" cy="{y:.1f}" r="5" fill="{COLOURS[method]}"/>'
+    s = 5.5  # a diamond, so that the two methods differ without their colours too
+    return (f'<path d="M{x:.1f},{y - s:.1f} L{x + s:.1f},{y:.1f} L{x:.1f},{y + s:.1f} '
+            f'L{x - s:.1f},{y:.1f} Z" fill="{COLOURS[method]}"/>')
+
+
+def svg(groups, cols, title, captions, places=None):
+    """The chart. `places` (a survey's ranking) gives each group's rank and verdict, in the
+    order of `groups`."""
+    parts = []
+    for c in cols:
+        if c.part not in parts:
+            parts.append(c.part)
+    top = 70 + 16 * len(captions)
+    panel_top = top + 26
+    rows_top = panel_top + 24
+    height = rows_top + ROW_HEIGHT * len(groups) + 64
+    width = LABEL_WIDTH + len(parts) * (PANEL_WIDTH + PANEL_GAP) + 10
+    out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
+           f'viewBox="0 0 {width} {height}" font-family="{FONT}">',
+           f'<rect width="{width}" height="{height}" fill="#ffffff"/>',
+           _text(12, 26, title, size=17, weight="bold", cls="title")]
+    for i, line in enumerate(captions):
+        out.append(_text(12, 48 + 16 * i, line, size=12, fill="#444", cls="caption"))
+    # The legend: what the marks and their colours are.
+    lx = 12
+    ly = top + 4
+    for m in ("direct", "bios"):
+        out.append(_marker(m, lx + 6, ly - 4))
+        out.append(_text(lx + 16, ly, NAMES[m], size=12, cls="legend"))
+        lx += 90
+    out.append(f'<line x1="{lx:.1f}" y1="{ly - 4:.1f}" x2="{lx + 24:.1f}" y2="{ly - 4:.1f}" '
+               'stroke="#555" stroke-width="1.5"/>')
+    out.append(_text(lx + 30, ly, "whiskers: " + whisker_text(groups, cols), size=12,
+                     cls="legend"))
+    for i, g in enumerate(groups):
+        y = rows_top + ROW_HEIGHT * i + ROW_HEIGHT / 2
+        if i % 2 == 0:
+            out.append(f'<rect x="6" y="{y - ROW_HEIGHT / 2:.1f}" width="{width - 12}" '
+                       f'height="{ROW_HEIGHT}" fill="#f3f5f8"/>')
+        place = places[i] if places else None
+        name = f"{i + 1}. {g.name}" if place else g.name
+        out.append(_text(14, y - 2 if place and place.verdict else y + 4, name, size=13,
+                         cls="label", extra=f" data-label={quoteattr(g.name)}"))
+        if place and place.verdict:
+            out.append(_text(30, y + 13, place.verdict, size=10.5, fill="#555", cls="verdict",
+                             extra=f" data-label={quoteattr(g.name)}"))
+    for k, part in enumerate(parts):
+        out += _panel(groups, [c for c in cols if c.part == part], part,
+                      LABEL_WIDTH + k * (PANEL_WIDTH + PANEL_GAP), panel_top, rows_top)
+    out.append("</svg>")
+    return "\n".join(out) + "\n"
+
+
+def whisker_text(groups, cols):
+    spans = {figures.mark(g, c).spans for g in groups for c in cols} - {""}
+    if spans == {"runs"}:
+        return "slowest to fastest run of the label (a survey's rounds)"
+    if spans == {"samples"}:
+        return "slowest to fastest kept sample of the run"
+    if spans:
+        return ("slowest to fastest run where a label has several (a survey's rounds), "
+                "else slowest to fastest kept sample")
+    return "none (one sample each)"
+
+
+def _panel(groups, cols, part, x0, panel_top, rows_top):
+    unit = cols[0].unit
+    marks = {(i, c.method): figures.mark(g, c) for i, g in enumerate(groups) for c in cols}
+    values = [v for m in marks.values() for v in (m.value, m.low, m.high) if v]
+    axis = Axis(values, x0 + 8, PANEL_WIDTH - 16)
+    bottom = rows_top + ROW_HEIGHT * len(groups)
+    out = [_text(x0 + PANEL_WIDTH / 2, panel_top + 6, part.replace("_", " "), size=13,
+                 anchor="middle", weight="bold", cls="panel")]
+    labelled_to = -1e9  # where the last tick label ended: labels never overlap
+    for t in ticks(axis.lo, axis.hi):
+        x = axis.x(t)
+        out.append(f'<line x1="{x:.1f}" y1="{rows_top:.1f}" x2="{x:.1f}" y2="{bottom:.1f}" '
+                   'stroke="#d0d4da" stroke-width="1"/>')
+        half = 3.3 * len(si(t))
+        if x - half > labelled_to + 6:
+            out.append(_text(x, bottom + 15, si(t), size=10.5, anchor="middle", fill="#333",
+                             cls="tick"))
+            labelled_to = x + half
+    out.append(f'<line x1="{x0 + 8:.1f}" y1="{bottom:.1f}" x2="{x0 + PANEL_WIDTH - 8:.1f}" '
+               f'y2="{bottom:.1f}" stroke="#555" stroke-width="1"/>')
+    out.append(_text(x0 + PANEL_WIDTH / 2, bottom + 32, UNIT_TEXT[unit] + ", log scale",
+                     size=11, anchor="middle", cls="unit"))
+    out.append(_text(x0 + PANEL_WIDTH / 2, bottom + 46, "higher is better \u2192", size=11,
+                     anchor="middle", fill="#555", cls="unit"))
+    for i, g in enumerate(groups):
+        y = rows_top + ROW_HEIGHT * i + ROW_HEIGHT / 2
+        for c in cols:
+            m = marks[(i, c.method)]
+            my = y + (-7 if c.method == "direct" else 7)
+            data = (f'data-label={quoteattr(g.name)} data-part={quoteattr(part)} '
+                    f'data-method="{c.method}"')
+            if m.value is None:
+                out.append(f'<text class="not-run" {data} x="{x0 + 12:.1f}" y="{my + 4:.1f}" '
+                           f'font-size="10.5" font-style="italic" fill="#777">'
+                           f'{NAMES[c.method]} not run</text>')
+                continue
+            g_out = [f'<g class="mark" {data} data-value="{m.value:.6g}">']
+            if m.low is not None and m.high is not None:
+                g_out.append(f'<line class="whisker" x1="{axis.x(m.low):.1f}" y1="{my:.1f}" '
+                             f'x2="{axis.x(m.high):.1f}" y2="{my:.1f}" stroke="#555" '
+                             'stroke-width="1.5"/>')
+            g_out.append(_marker(c.method, axis.x(m.value), my))
+            g_out.append("</g>")
+            out.append("".join(g_out))
+    return out
+
+
+def png(svg_text):
+    """The chart as PNG, through rsvg-convert (librsvg)."""
+    tool = shutil.which("rsvg-convert")
+    if not tool:
+        raise Failure("--png needs rsvg-convert; install it with: sudo apt-get install -y "
+                      "librsvg2-bin")
+    done = subprocess.run([tool, "-f", "png"], input=svg_text.encode("utf-8"),
+                          capture_output=True)
+    if done.returncode != 0:
+        raise Failure("rsvg-convert failed: " + done.stderr.decode("utf-8", "replace")[:200])
+    return done.stdout

@@ -1,0 +1,241 @@
+"""kombalt's JSON Lines records read as data, never as code: every field the tools use is
+checked for its type and range, and a record that fails is refused with its file, line and
+field named. Labels keep only characters that XML and Markdown allow."""
+import json
+import math
+import sys
+import unicodedata
+from dataclasses import dataclass, field
+
+from .cli import Failure, clean, say
+
+METHODS = ("direct", "bios")
+# What a record without a schema field is: the records of kombalt 1.3.0 and before.
+OLDEST_SCHEMA = 1
+
+
+@dataclass
+class PartFigures:
+    """One timed part of one method in one run: the rate of its median, and its kept samples'
+    durations (the undisturbed ones, else all, as kombalt chose them)."""
+    unit: str            # "characters" or "lines"
+    count: int           # what one repetition drew, in that unit
+    rate: float          # per second, from the median
+    kept_us: list        # the durations the median stands on
+    samples: int         # all samples, disturbed ones included
+
+    def rate_of(self, micros):
+        return self.count * 1e6 / micros if micros > 0 else 0.0
+
+
+@dataclass
+class Run:
+    source: str          # "file:line", for messages
+    label: str
+    date: str
+    drawing: int
+    schema: int
+    version: str
+    columns: int
+    rows: int
+    repeat: int
+    survey_round: int    # 0: not a survey's
+    host: dict
+    parts: dict          # part -> {method: PartFigures or None}
+    points: dict         # method -> points or None (the method did not run)
+    raw: dict = field(repr=False, default_factory=dict)
+
+
+class BadRecord(Exception):
+    pass
+
+
+def label_text(text):
+    """A label as charts and tables may carry it: no control characters, no noncharacters and no
+    lone surrogates; what is left is valid in XML 1.0 and Markdown."""
+    kept = []
+    for c in str(text):
+        o = ord(c)
+        if 0xD800 <= o <= 0xDFFF or o in (0xFFFE, 0xFFFF) or (0xFDD0 <= o <= 0xFDEF):
+            continue
+        if unicodedata.category(c) == "Cc":
+            continue
+        kept.append(c)
+    return "".join(kept).strip()
+
+
+def _refuse_constant(name):
+    raise BadRecord(f"{name} is not a number JSON allows")
+
+
+def _get(obj, key, where):
+    if not isinstance(obj, dict) or key not in obj:
+        raise BadRecord(f"{where}{key}: missing")
+    return obj[key]
+
+
+def _string(obj, key, where, optional=False):
+    v = obj.get(key) if isinstance(obj, dict) else None
+    if v is None and optional:
+        return None
+    v = _get(obj, key, where)
+    if not isinstance(v, str):
+        raise BadRecord(f"{where}{key}: not a string")
+    return v
+
+
+def _integer(obj, key, where, optional=False, minimum=0, default=None):
+    v = obj.get(key) if isinstance(obj, dict) else None
+    if v is None and optional:
+        return default
+    v = _get(obj, key, where)
+    if isinstance(v, bool) or not isinstance(v, int) or v < minimum:
+        raise BadRecord(f"{where}{key}: not an integer of at least {minimum}")
+    return v
+
+
+def _rate(obj, key, where):
+    v = _get(obj, key, where)
+    if isinstance(v, bool) or not isinstance(v, (int, float)) or not math.isfinite(v) or v < 0:
+        raise BadRecord(f"{where}{key}: not a finite number of at least 0")
+    return float(v)
+
+
+def _part(figures, where):
+    if figures is None:
+        return None
+    if not isinstance(figures, dict):
+        raise BadRecord(f"{where}: not an object")
+    where += "."
+    unit = "characters" if "characters" in figures else "lines"
+    count = _integer(figures, unit, where)
+    rate = _rate(figures, unit + "_per_second", where)
+    samples = _get(figures, "samples_us", where)
+    if not isinstance(samples, list) or not samples or not all(
+            isinstance(s, int) and not isinstance(s, bool) and s >= 0 for s in samples):
+        raise BadRecord(f"{where}samples_us: not a list of integers of at least 0")
+    disturbed = figures.get("disturbed", [None] * len(samples))
+    if not isinstance(disturbed, list) or len(disturbed) != len(samples) or not all(
+            d is None or isinstance(d, str) for d in disturbed):
+        raise BadRecord(f"{where}disturbed: not a list of null or text, one a sample")
+    kept = [s for s, d in zip(samples, disturbed) if d is None]
+    if not kept:  # every one disturbed: the part's median has them all
+        kept = list(samples)
+    return PartFigures(unit, count, rate, kept, len(samples))
+
+
+def _points(result, method, parts, where):
+    ran = any(p.get(method) is not None for p in parts.values())
+    figures = result.get(method) if isinstance(result, dict) else None
+    if figures is None or not ran:
+        return None  # schema 1 wrote zeros for a method that did not run
+    return _rate(figures, "points", f"{where}{method}.")
+
+
+def parse_record(obj, source):
+    """A Run from one decoded JSON object; BadRecord names the field at fault."""
+    if not isinstance(obj, dict):
+        raise BadRecord("not a JSON object")
+    if obj.get("program") != "kombalt":
+        raise BadRecord("program: not \"kombalt\"")
+    schema = _integer(obj, "schema", "", optional=True, minimum=1, default=OLDEST_SCHEMA)
+    parts_obj = _get(obj, "parts", "")
+    if not isinstance(parts_obj, dict) or not parts_obj:
+        raise BadRecord("parts: not an object of timed parts")
+    parts = {}
+    for name, methods in parts_obj.items():
+        if not isinstance(methods, dict):
+            raise BadRecord(f"parts.{name}: not an object")
+        parts[name] = {m: _part(methods.get(m), f"parts.{name}.{m}") for m in METHODS}
+    if all(f is None for p in parts.values() for f in p.values()):
+        raise BadRecord("parts: no method ran")
+    terminal = obj.get("terminal") if isinstance(obj.get("terminal"), dict) else {}
+    host = obj.get("host")
+    if host is not None and not isinstance(host, dict):
+        raise BadRecord("host: not an object")
+    label = obj.get("label")
+    if label is not None and not isinstance(label, str):
+        raise BadRecord("label: not a string")
+    if label is None:
+        label = default_label(terminal)
+    return Run(
+        source=source,
+        label=label_text(label) or "(no label)",
+        date=_string(obj, "date", "", optional=True) or "",
+        drawing=_integer(obj, "drawing", "", optional=True, minimum=1, default=1),
+        schema=schema,
+        version=_string(obj, "version", "", optional=True) or "",
+        columns=_integer(terminal, "columns", "terminal.", optional=True, default=0),
+        rows=_integer(terminal, "rows", "terminal.", optional=True, default=0),
+        repeat=_integer(obj, "repeat", "", optional=True, minimum=1, default=1),
+        survey_round=_integer(obj, "survey_round", "", optional=True, minimum=1, default=0),
+        host=_host(host or {}),
+        parts=parts,
+        points={m: _points(obj.get("result"), m, parts_obj, "result.") for m in METHODS},
+        raw=obj,
+    )
+
+
+def _host(host):
+    out = {}
+    for key in ("kernel", "machine", "cpu"):
+        v = host.get(key)
+        if v is not None and not isinstance(v, str):
+            raise BadRecord(f"host.{key}: not a string")
+        if v:
+            out[key] = label_text(v)
+    cores = host.get("cores")
+    if cores is not None:
+        if isinstance(cores, bool) or not isinstance(cores, int) or cores < 0:
+            raise BadRecord("host.cores: not an integer of at least 0")
+        out["cores"] = cores
+    return out
+
+
+def default_label(terminal):
+    name = terminal.get("version") or terminal.get("term_program") or terminal.get("term")
+    name = name if isinstance(name, str) and name else "terminal"
+    return f"{name} {terminal.get('columns', '?')}x{terminal.get('rows', '?')}"
+
+
+def read_runs(paths, prog, skip_bad=False, stdin=None):
+    """Every run of the files ("-": standard input), in order. A line that is not UTF-8, not
+    JSON, or not a sound kombalt record fails the whole read (status 1), or with skip_bad is
+    left out with a warning."""
+    runs = []
+    for path in paths:
+        name = "standard input" if path == "-" else path
+        try:
+            data = (stdin or sys.stdin.buffer).read() if path == "-" else _read_file(path)
+        except OSError as e:
+            raise Failure(f"{clean(path)}: cannot be read: {e.strerror}")
+        for number, raw in enumerate(data.split(b"\n"), 1):
+            if not raw.strip():
+                continue
+            source = f"{clean(name)}:{number}"
+            try:
+                runs.append(parse_line(raw, source))
+            except BadRecord as why:
+                if not skip_bad:
+                    raise Failure(f"{source}: {why} (--skip-bad leaves such lines out)")
+                say(prog, f"{source}: {why}; left out")
+    return runs
+
+
+def _read_file(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def parse_line(raw, source):
+    try:
+        text = raw.decode("utf-8")
+    except UnicodeDecodeError:
+        raise BadRecord("not UTF-8")
+    try:
+        obj = json.loads(text, parse_constant=_refuse_constant)
+    except BadRecord:
+        raise
+    except (ValueError, RecursionError) as e:
+        raise BadRecord(f"not JSON: {e}")
+    return parse_record(obj, source)
