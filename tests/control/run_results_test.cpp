@@ -118,6 +118,13 @@ TEST_F(Run, RepeatsRunEachPartAfterAWarmUpAndTakeTheMedian) {
             nlohmann::json::array({1000, 1000, 1000}));
   EXPECT_EQ(j["parts"]["stacked_scroll"]["bios"]["lines"], 1960) << "the count of one repetition";
   EXPECT_TRUE(j["parts"]["paging"]["direct"].is_null()) << "a method that did not run";
+  EXPECT_TRUE(j["result"]["direct"].is_null()) << "null in the result as in the parts";
+  EXPECT_EQ(j["result"]["bios"]["lines_per_second"], (465 + 1960 + 1864) * 1000000ull / 3000);
+  // The lines below the boxes name the method that ran, and no other.
+  const std::string line = testing::shownText(t, 17, 0, 80);
+  EXPECT_EQ(line.substr(0, 18), "full-screen scroll");
+  EXPECT_NE(line.find("BIOS"), std::string::npos) << line;
+  EXPECT_EQ(line.find("DIRECT"), std::string::npos) << line;
 }
 
 // The method argument of the run names the methods in the JSON.

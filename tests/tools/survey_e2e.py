@@ -20,7 +20,7 @@ import xml.etree.ElementTree as ET
 TOOLS, KOMBALT, DATA = sys.argv.pop(1), sys.argv.pop(1), sys.argv.pop(1)
 SURVEY = os.path.join(TOOLS, "kombalt-survey")
 SVG = "{http://www.w3.org/2000/svg}"
-ODD = 'a "b" $HOME `c`'  # a folder name that a shell would take apart
+ODD = 'a "b" $HOME `c` $(false)'  # a folder name that a shell would take apart
 
 
 def start_x(work):

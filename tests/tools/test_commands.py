@@ -116,6 +116,16 @@ class FromAnEarlierSurvey(unittest.TestCase):
         self.assertIn("2 runs (not a survey)", md.splitlines()[0])
         self.assertIn("| not run |", md)
 
+    def test_a_chart_that_cannot_be_written_fails_the_survey(self):
+        with tempfile.TemporaryDirectory() as d:
+            source = os.path.join(d, "in.jsonl")
+            with open(source, "w") as f:
+                f.write(lines(record("a", 1000, survey_round=1)))
+            os.makedirs(os.path.join(d, "out", "survey.svg"))  # a folder where the chart goes
+            status, _, err = run(SURVEY, "--from", source, "--out", os.path.join(d, "out"))
+        self.assertEqual(status, 1)
+        self.assertIn("survey.svg: Is a directory", err)
+
     def test_an_empty_file_is_named(self):
         status, _, err, _ = self.from_file("")
         self.assertEqual(status, 1)
