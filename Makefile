@@ -14,7 +14,7 @@ DESTDIR    ?=
 build:
 	@scripts/ensure-deps.sh run
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKOMBALT_TESTS=OFF
-	cmake --build $(BUILD) -j $(JOBS) --target kombalt compressed_docs
+	cmake --build $(BUILD) -j $(JOBS) --target kombalt kombalt-watch compressed_docs
 
 run: build
 	$(BUILD)/src/kombalt $(ARGS)
@@ -28,7 +28,7 @@ test:
 # Installs what `make` built, and builds nothing itself: `sudo make install` runs no compiler and
 # no apt-get as root.
 install:
-	@[ -x $(BUILD)/src/kombalt ] && [ -f $(BUILD)/man/kombalt.1.gz ] || \
+	@[ -x $(BUILD)/src/kombalt ] && [ -x $(BUILD)/tools/kombalt-watch ] && [ -f $(BUILD)/man/kombalt.1.gz ] || \
 	  { echo "make install: nothing built in $(BUILD)/: run 'make' first, then 'sudo make install'" >&2; exit 1; }
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 

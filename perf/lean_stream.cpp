@@ -6,7 +6,8 @@
 // scrolls), one write a step, timed between two answers to the status request as the program's
 // stamps are. Each part starts from its own start screen, painted outside the timing, as every
 // counted repetition of kombalt --repeat 2 or more does.
-// Usage, in an 80 x 25 terminal: kombalt_lean_stream [DATA_FILE] [REPEAT]
+// Usage, in an 80 x 25 terminal: kombalt_lean_stream [DATA_FILE] [REPEAT] [--margins]
+// (--margins: for a terminal with left/right margins, whose side-by-side panes scroll natively)
 // Prints one JSON line a part and method: its name, steps, bytes and samples in µs.
 #include <fcntl.h>
 #include <poll.h>
@@ -41,11 +42,11 @@ struct Recorded {
 
 using perf::LeapingClock;
 
-std::vector<Recorded> record() {
+std::vector<Recorded> record(bool margins) {
   platform::Machine m;
   platform::powerOn(m, platform::MachineConfig{});
   platform::MemoryDisplay memory(m);
-  testing::LeastStream least(m, memory.shown, false);
+  testing::LeastStream least(m, memory.shown, margins);
   LeapingClock clock;
   platform::ObservableExit exit;
   m.displays = {&memory, &least};
@@ -127,8 +128,9 @@ void time(const Recorded& r, int repeat) {
 int main(int argc, char** argv) {
   dataFilePath = argc > 1 ? argv[1] : "KOMBALT.$$$";
   const int repeat = argc > 2 ? std::max(1, atoi(argv[2])) : 1;
+  const bool margins = argc > 3 && std::string(argv[3]) == "--margins";
   setAbortHandler([](int16_t) { exit(1); });
-  const std::vector<Recorded> runs = record();
+  const std::vector<Recorded> runs = record(margins);
   if (runs.size() != 2 * kPartCount) {
     fprintf(stderr, "kombalt_lean_stream: the run did not finish (is %s there?)\n",
             dataFilePath.c_str());
@@ -140,9 +142,10 @@ int main(int argc, char** argv) {
   raw = saved;
   cfmakeraw(&raw);
   tcsetattr(gTty, TCSANOW, &raw);
-  writeAll("\x1b[0m\x1b[2J\x1b[?25l");
+  writeAll(margins ? "\x1b[?69h\x1b[0m\x1b[2J\x1b[?25l" : "\x1b[0m\x1b[2J\x1b[?25l");
   for (const Recorded& r : runs) time(r, repeat);
   writeAll("\x1b[0m\x1b[r\x1b[2J\x1b[H\x1b[?25h");
+  if (margins) writeAll("\x1b[?69l");
   tcsetattr(gTty, TCSANOW, &saved);
   return 0;
 }

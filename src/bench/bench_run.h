@@ -41,6 +41,7 @@ struct PartFigures {
   int samples;
   uint64_t micros[kMaxRepeat];
   uint8_t disturbed[kMaxRepeat];
+  uint64_t starts[kMaxRepeat], ends[kMaxRepeat];  // each sample's stamps, on the monotonic clock
   uint64_t bytes, writes;
 };
 

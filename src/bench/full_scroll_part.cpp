@@ -59,7 +59,7 @@ void runFullScrollPart(PartRun& r) {
     announceMethod(m, 0, 9, attr::kMethodName);
     drawStartScreen(r.run, r.corpus, l);
     r.run.parts[FullScrollPart][m] = timePart(
-        r.settings.repeat, [&] { drawStartScreen(r.run, r.corpus, l); },
+        timingOf(r.settings), [&] { drawStartScreen(r.run, r.corpus, l); },
         [&](PartCounts& counts) { scrollSteps(r.run, r.corpus, l, m, counts); });
   }
 }

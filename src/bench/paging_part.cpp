@@ -60,7 +60,7 @@ void runPagingPart(PartRun& r) {
       continue;
     announceMethod(m, 0, 9, attr::kMethodName);
     r.run.parts[PagingPart][m] = timePart(
-        r.settings.repeat, [&] { drawStartScreen(r.run, r.corpus, l); },
+        timingOf(r.settings), [&] { drawStartScreen(r.run, r.corpus, l); },
         [&](PartCounts& counts) { pagingScreens(r.run, r.corpus, l, m, counts); });
   }
 }

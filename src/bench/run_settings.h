@@ -15,13 +15,17 @@ extern MethodSelection methodSelection;
 extern std::string dataFilePath;
 extern const char* const titleText;
 
-// The most repetitions of a timed part a run takes.
+// The most repetitions of a timed part a run takes, and the fewest --min-time takes (the fewest
+// whose median has a 95 % interval from its samples alone).
 constexpr int kMaxRepeat = 100;
+constexpr int kMinTimeRepetitions = 6;
 
 // As it stands the run is the interactive one.
 struct RunSettings {
   bool batch = false;       // no key needed: YES at the prompt, no pauses, no wait at the box
   int repeat = 1;           // each timed part this many times after a warm-up (1: once), 1 to kMaxRepeat
+  int settleMs = 0;         // nothing sent this long around each counted repetition (0: off)
+  int minTimeMs = 0;        // repeat until the repetitions add up to this (0: `repeat` holds)
   bool hasComment = false;  // a comment was given on the command line
   std::string comment;      // that comment, Shift-JIS, at most 41 bytes
 };

@@ -160,7 +160,7 @@ void runSideBySidePart(PartRun& r) {
     // The right pane back at the top ends every repetition outside the timing; the start screen
     // is the panes filled again.
     r.run.parts[SideBySidePart][m] = timePart(
-        r.settings.repeat,
+        timingOf(r.settings),
         [&] {
           pass.rightToTopUnseen();
           fillPanes(r.run, r.corpus, l);

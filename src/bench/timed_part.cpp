@@ -11,9 +11,12 @@ namespace kombalt {
 
 void showRepetition(int number, int repeat) {
   const std::string most = std::to_string(repeat);
-  const int width = int(2 * most.size() + 1);  // the widest, so that "10/10" covers " 9/10"
+  // The widest, so that "10/10" covers " 9/10"; a number alone goes up to kMaxRepeat.
+  const int width = repeat > 0 ? int(2 * most.size() + 1) : 3;
+  const std::string shown = repeat > 0 ? std::to_string(number) + "/" + most
+                                       : std::to_string(number);
   char text[16];
-  snprintf(text, sizeof text, "%*s", width, (std::to_string(number) + "/" + most).c_str());
+  snprintf(text, sizeof text, "%*s", width, shown.c_str());
   const int16_t last = int16_t(screenContext.columns - 1), column = int16_t(last - width);
   uint8_t cell[2] = {};
   saveScreenRect(0, last, 1, int16_t(last + 1), cell);
@@ -40,9 +43,9 @@ namespace {
 
 // How a sample was timed: at the terminal's answers, by write() after the answers stopped, or
 // half one and half the other. A median stands on one of them only.
-enum Timing { AtAnswers, ByWrite, Mixed };
+enum StampKind { AtAnswers, ByWrite, Mixed };
 
-Timing timingOf(uint8_t d) {
+StampKind stampKindOf(uint8_t d) {
   return d & Unanswered ? Mixed : d & TimedByWrite ? ByWrite : AtAnswers;
 }
 
@@ -50,17 +53,17 @@ Timing timingOf(uint8_t d) {
 
 int keptSamples(const PartFigures& f, uint64_t* kept) {
   bool has[3] = {};
-  for (int i = 0; i < f.samples; ++i) has[timingOf(f.disturbed[i])] = true;
-  const Timing timing = has[AtAnswers] ? AtAnswers : has[ByWrite] ? ByWrite : Mixed;
+  for (int i = 0; i < f.samples; ++i) has[stampKindOf(f.disturbed[i])] = true;
+  const StampKind kind = has[AtAnswers] ? AtAnswers : has[ByWrite] ? ByWrite : Mixed;
   // Within that timing the undisturbed samples, or all of them where every one was resized or
   // stopped.
   int n = 0;
   for (int i = 0; i < f.samples; ++i)
-    if (timingOf(f.disturbed[i]) == timing && (f.disturbed[i] & (Resized | Stopped)) == 0)
+    if (stampKindOf(f.disturbed[i]) == kind && (f.disturbed[i] & (Resized | Stopped)) == 0)
       kept[n++] = f.micros[i];
   if (n > 0) return n;
   for (int i = 0; i < f.samples; ++i)
-    if (timingOf(f.disturbed[i]) == timing) kept[n++] = f.micros[i];
+    if (stampKindOf(f.disturbed[i]) == kind) kept[n++] = f.micros[i];
   return n;
 }
 
@@ -85,6 +88,29 @@ DisturbedCount disturbedCount(const PartFigures& f, uint8_t which) {
     d.reasons = uint8_t(d.reasons | (f.disturbed[i] & which));
   }
   return d;
+}
+
+MedianInterval medianInterval(const uint64_t* sorted, int n) {
+  // P(at most i of n fall below the median) for i = 0, 1, ...: the interval's ends are the
+  // order statistics where that chance passes 2.5 %.
+  double term = 1, below = 0;
+  for (int i = 0; i < n; ++i) term /= 2;  // C(n, 0) / 2^n
+  int j = 0;
+  for (int i = 0; i < n; ++i) {
+    below += term;
+    if (below > 0.025) break;
+    j = i + 1;
+    term = term * (n - i) / (i + 1);
+  }
+  if (j < 1) return {false, 0, 0};
+  return {true, sorted[j - 1], sorted[n - j]};
+}
+
+MedianInterval medianInterval(const PartFigures& f) {
+  uint64_t kept[kMaxRepeat] = {};
+  const int n = keptSamples(f, kept);
+  std::sort(kept, kept + n);
+  return medianInterval(kept, n);
 }
 
 PartSpread partSpread(const PartFigures& f) {

@@ -22,23 +22,45 @@ uint64_t medianMicros(const uint64_t* micros, int n);
 uint8_t disturbanceSince(const Disturbances& before);
 
 // "2/5" at the right end of the title bar, in the colours the bar has there: the counted
-// repetition that starts next, of `repeat`.
+// repetition that starts next, of `repeat`; its number alone where the count is not known
+// (repeat 0), right-aligned in three columns.
 void showRepetition(int number, int repeat);
 
-// Runs `body` as one timed part, `repeat` times (1 to kMaxRepeat). `drawStart` draws the part's
-// start screen; the caller has drawn it before the first run. `body` counts what it draws into
-// the PartCounts it is given, inside the timed loop; the figures returned hold the counts of one
-// repetition, the duration of each counted one and the bytes and writes they sent.
+// How a part is timed: how many counted repetitions (a fixed count, or as many as add up to a
+// time), and how long nothing is sent around each (so that a terminal's last frame of one falls
+// before the next begins).
+struct Timing {
+  int repeat = 1;     // 1 to kMaxRepeat, where minTimeMs is 0
+  int settleMs = 0;   // 0: off
+  int minTimeMs = 0;  // repetitions until they add up to this and number kMinTimeRepetitions
+
+  // Whether another counted repetition is due after `done` of them lasting `micros` in all.
+  bool wantsMore(int done, uint64_t micros) const {
+    if (minTimeMs == 0) return done < std::clamp(repeat, 1, kMaxRepeat);
+    return done < kMaxRepeat &&
+           (done < kMinTimeRepetitions || micros < uint64_t(minTimeMs) * 1000);
+  }
+  bool warmsUp() const { return minTimeMs > 0 || repeat > 1; }
+  int shownCount() const { return minTimeMs > 0 ? 0 : repeat; }  // 0: not known in advance
+};
+
+// Runs `body` as one timed part, `timing.repeat` times. `drawStart` draws the part's start
+// screen; the caller has drawn it before the first run. `body` counts what it draws into the
+// PartCounts it is given, inside the timed loop; the figures returned hold the counts of one
+// repetition, the duration and stamps of each counted one and the bytes and writes they sent.
+// With a settle time, nothing is sent for that long between a counted repetition's start screen
+// and its start stamp, and after its end stamp; the settle is no part of any duration.
 template <class DrawStart, class Body>
-PartFigures timePart(int repeat, DrawStart drawStart, Body body) {
+PartFigures timePart(const Timing& timing, DrawStart drawStart, Body body) {
   PartFigures f{};
-  repeat = std::clamp(repeat, 1, kMaxRepeat);
-  const int first = repeat > 1 ? -1 : 0;  // -1: the warm-up
-  for (int k = first; k < repeat; ++k) {
+  const int first = timing.warmsUp() ? -1 : 0;  // -1: the warm-up
+  uint64_t counted = 0;
+  for (int k = first; k < 0 || timing.wantsMore(k, counted); ++k) {
     // A resize while the start screen is drawn is repainted inside the timing.
     const Disturbances before = terminalDisturbances();
-    if (repeat > 1 && k >= 0) showRepetition(k + 1, repeat);
+    if (timing.warmsUp() && k >= 0) showRepetition(k + 1, timing.shownCount());
     if (k != first) drawStart();
+    if (k >= 0) settleScreen(timing.settleMs);
     PartCounts counts;
     const uint64_t start = stampMicros();
     const uint64_t bytes = terminalBytesWritten(), writes = terminalWrites();
@@ -47,11 +69,19 @@ PartFigures timePart(int repeat, DrawStart drawStart, Body body) {
     f.counts = counts;
     if (k < 0) continue;
     f.disturbed[f.samples] = disturbanceSince(before);
+    f.starts[f.samples] = start;
+    f.ends[f.samples] = end;
     f.micros[f.samples++] = end - start;
+    counted += end - start;
     f.bytes += terminalBytesWritten() - bytes;
     f.writes += terminalWrites() - writes;
+    settleScreen(timing.settleMs);
   }
   return f;
+}
+
+inline Timing timingOf(const RunSettings& s) {
+  return {s.repeat, s.settleMs, s.minTimeMs};
 }
 
 // A disturbance's reasons as the JSON and the summary name them: "resized", "stopped",
@@ -76,6 +106,17 @@ struct PartSpread {
   uint64_t median, min, max;
 };
 PartSpread partSpread(const PartFigures& f);
+
+// A 95 % interval of a part's median from its kept samples alone, by their order (no
+// assumption about how they are spread): from the j-th least to the j-th most, j the largest
+// with at most 2.5 % of chance on each side. Fewer than 6 samples give none.
+struct MedianInterval {
+  bool known;
+  uint64_t low, high;
+};
+MedianInterval medianInterval(const PartFigures& f);
+// The same of n sorted durations.
+MedianInterval medianInterval(const uint64_t* sorted, int n);
 
 inline uint64_t partMedian(const BenchRun& run, Part part, Method m) {
   return partSpread(run.parts[part][m]).median;

@@ -92,8 +92,10 @@ int afterTheRun(const platform::TerminalRun& run, const RunOutcome& outcome) {
     if (gOptions.batch && gOptions.hasComment) status = 1;
   }
   if (!gOptions.hasJson) return status;
-  const JsonContext context{KOMBALT_VERSION, gOptions.sync, gOptions.repeat, gOptions.hasLabel,
-                            gOptions.label};
+  JsonContext context{KOMBALT_VERSION, gOptions.sync, gOptions.repeat, gOptions.hasLabel,
+                      gOptions.label};
+  context.settleMs = gOptions.settleMs;
+  context.minTimeMs = gOptions.minTimeMs;
   std::string error;
   if (!appendJsonLine(gOptions.json, resultsJson(outcome.figures, context), error)) {
     say("the results could not be written: " + error);
@@ -134,6 +136,8 @@ int main(int argc, char** argv) {
   RunSettings settings;
   settings.batch = gOptions.batch;
   settings.repeat = gOptions.repeat;
+  settings.settleMs = gOptions.settleMs;
+  settings.minTimeMs = gOptions.minTimeMs;
   settings.hasComment = gOptions.hasComment;
   settings.comment = cutLikeTheEditor(shiftJisFromUtf8(gOptions.comment));
   // The program sees its name and the arguments that are no options, as the original did.

@@ -30,10 +30,18 @@ std::string usageText(const std::string& readme) {
          most +
          ") after one warm-up run\n"
          "                   and take the median\n"
+         "  --min-time MS    instead of --repeat: after one warm-up, repeat each timed part\n"
+         "                   until its repetitions add up to MS milliseconds and number at\n"
+         "                   least 6 (at most " +
+         most +
+         ")\n"
          "  --json FILE      append the run's figures to FILE as one JSON line (- for\n"
          "                   standard output), once the terminal is restored\n"
          "  --label TEXT     the run's name in the JSON line and on charts (UTF-8);\n"
          "                   without it, the terminal's name and size\n"
+         "  --settle MS      send nothing for MS milliseconds after each counted repetition\n"
+         "                   and before its start stamp, so that a watcher of the window\n"
+         "                   sees each repetition's last frame apart (0 to 10000)\n"
          "  --sync           wrap each screen update in synchronized output where the\n"
          "                   terminal has it (mode 2026)\n"
          "  -h, --help, /?   show this help\n"
@@ -66,7 +74,9 @@ struct Known {
 };
 constexpr Known kOptions[] = {{"help", false}, {"version", false}, {"batch", false},
                               {"sync", false}, {"comment", true},  {"repeat", true},
-                              {"json", true},  {"label", true}};
+                              {"json", true},  {"label", true},    {"settle", true},
+                              {"min-time", true}};
+constexpr int kMaxSettleMs = 10000, kMaxMinTimeMs = 60000;
 
 const Known* findOption(const std::string& name) {
   for (const Known& k : kOptions)
@@ -74,12 +84,13 @@ const Known* findOption(const std::string& name) {
   return nullptr;
 }
 
-bool parseRepeat(const std::string& value, int& repeat) {
-  if (value.empty() || value.size() > 3 ||
+// A whole number from `least` to `most`, in decimal digits only.
+bool parseNumber(const std::string& value, int least, int most, int& number) {
+  if (value.empty() || value.size() > 5 ||
       value.find_first_not_of("0123456789") != std::string::npos)
     return false;
-  repeat = atoi(value.c_str());
-  return repeat >= 1 && repeat <= kMaxRepeat;
+  number = atoi(value.c_str());
+  return number >= least && number <= most;
 }
 
 // Applies one option; false with `error` set when its value is bad.
@@ -97,9 +108,18 @@ bool apply(Options& o, const std::string& name, const std::string& value, std::s
     if (value.empty()) return error = "--label: needs a text", false;
     o.hasLabel = true, o.label = value;
   }
-  if (name == "repeat" && !parseRepeat(value, o.repeat))
+  if (name == "repeat" && !parseNumber(value, 1, kMaxRepeat, o.repeat))
     return error =
                "--repeat: '" + value + "' is not a number from 1 to " + std::to_string(kMaxRepeat),
+           false;
+  if (name == "repeat") o.hasRepeat = true;
+  if (name == "min-time" && !parseNumber(value, 1, kMaxMinTimeMs, o.minTimeMs))
+    return error = "--min-time: '" + value + "' is not a number of milliseconds from 1 to " +
+                   std::to_string(kMaxMinTimeMs),
+           false;
+  if (name == "settle" && !parseNumber(value, 0, kMaxSettleMs, o.settleMs))
+    return error = "--settle: '" + value + "' is not a number of milliseconds from 0 to " +
+                   std::to_string(kMaxSettleMs),
            false;
   return true;
 }
@@ -134,6 +154,8 @@ ParsedOptions parseOptions(int argc, const char* const* argv) {
     }
     if (!apply(p.options, name, value, p.error)) return {false, p.error, {}};
   }
+  if (p.options.hasRepeat && p.options.minTimeMs > 0)
+    return {false, "--repeat and --min-time: give one rule for the repetitions, not both", {}};
   const std::vector<std::string>& a = p.options.arguments;
   if (!a.empty() && (a[0] == "-h" || a[0] == "/?")) p.options.help = true;
   return p;

@@ -13,6 +13,9 @@ struct Options {
   bool hasComment = false;
   std::string comment;  // UTF-8, as given
   int repeat = 1;
+  bool hasRepeat = false;
+  int minTimeMs = 0;  // --min-time: repetitions until they add up to this (0: --repeat holds)
+  int settleMs = 0;   // --settle: nothing sent this long around each counted repetition
   bool hasJson = false;
   std::string json;  // a file name, or "-" for standard output
   bool hasLabel = false;

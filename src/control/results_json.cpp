@@ -68,7 +68,11 @@ json partJson(const BenchRun& run, const PartInfo& part, Method m) {
   json j;
   j["lines"] = f.counts.lines;
   if (part.charRate) j["characters"] = f.counts.chars;
+  j["repetitions"] = f.samples;
   j["samples_us"] = std::vector<uint64_t>(f.micros, f.micros + f.samples);
+  json stamps = json::array();
+  for (int i = 0; i < f.samples; ++i) stamps.push_back({f.starts[i], f.ends[i]});
+  j["stamps_us"] = stamps;
   json disturbed = json::array();
   for (int i = 0; i < f.samples; ++i)
     disturbed.push_back(f.disturbed[i] ? json(disturbanceText(f.disturbed[i])) : json(nullptr));
@@ -101,6 +105,7 @@ json terminalJson(const TerminalReport& t) {
   j["columns"] = t.columns;
   j["term"] = t.term;
   j["term_program"] = t.termProgram.empty() ? json(nullptr) : json(t.termProgram);
+  j["multiplexer"] = t.multiplexer.empty() ? json(nullptr) : json(t.multiplexer);
   j["version"] = t.version.empty() ? json(nullptr) : json(t.version);
   j["secondary_attributes"] =
       t.secondaryAttributes.empty() ? json(nullptr) : json(t.secondaryAttributes);
@@ -163,7 +168,13 @@ std::string resultsJson(const RunFigures& f, const JsonContext& c) {
   snprintf(mode, sizeof mode, "%02Xh", unsigned(f.videoMode));
   j["video_mode"] = mode;
   j["methods"] = methodsName(f.methods);
-  j["repeat"] = c.repeat;
+  // Which rule repeated the parts: a fixed count, or as many as add up to a time (each part's
+  // own count is its `repetitions`).
+  j["repeat"] = c.minTimeMs > 0 ? json(nullptr) : json(c.repeat);
+  j["min_time_ms"] = c.minTimeMs > 0 ? json(c.minTimeMs) : json(nullptr);
+  // Nothing was sent this long around each counted repetition: a watcher of the window sees
+  // each one's last frame between its stamps and the end of the settle.
+  j["settle_ms"] = c.settleMs;
   j["sync"] = {{"requested", c.syncRequested}, {"used", f.terminal.synchronizedUsed}};
   // What each stamp waited for: the status answer, the cursor report, or nothing but the drain;
   // its round trip with nothing drawn is part of every figure.

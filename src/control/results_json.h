@@ -15,6 +15,8 @@ struct JsonContext {
   int repeat = 1;  // the --repeat the run was given
   bool hasLabel = false;
   std::string label;  // the --label text, as given
+  int settleMs = 0;   // the --settle it was given
+  int minTimeMs = 0;  // the --min-time it was given (0: the --repeat rule)
 };
 
 // One line, without its line feed.

@@ -1,5 +1,7 @@
 #include "control/run_summary.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "bench/part_table.h"
@@ -14,8 +16,13 @@ std::string padded(const std::string& s, size_t width) {
   return s.size() < width ? s + std::string(width - s.size(), ' ') : s;
 }
 
-double spreadPercent(const PartSpread& s) {
-  return s.median ? 100.0 * double(s.max - s.min) / double(s.median) : 0.0;
+// The wider half of the median's 95 % interval, in per cent of the median; negative where the
+// samples are too few for one.
+double intervalPercent(const PartFigures& part) {
+  const MedianInterval i = medianInterval(part);
+  const uint64_t median = partSpread(part).median;
+  if (!i.known || median == 0) return -1;
+  return 100.0 * double(std::max(median - i.low, i.high - median)) / double(median);
 }
 
 std::string tableLine(const RunFigures& f, const PartInfo& p) {
@@ -23,13 +30,14 @@ std::string tableLine(const RunFigures& f, const PartInfo& p) {
   for (Method m : {Direct, Bios}) {
     const PartFigures& part = f.run.parts[p.part][m];
     char text[48];
-    const PartSpread s = partSpread(part);
+    const double interval = intervalPercent(part);
     if (part.samples == 0)
-      snprintf(text, sizeof text, "%10s%8s", "-", "");
-    else if (part.samples == 1)
-      snprintf(text, sizeof text, "%10.1f%8s", s.median / 1000.0, "");
+      snprintf(text, sizeof text, "%10s%9s", "-", "");
+    else if (interval < 0)
+      snprintf(text, sizeof text, "%10.1f%9s", partSpread(part).median / 1000.0, "");
     else
-      snprintf(text, sizeof text, "%10.1f%6.1f %%", s.median / 1000.0, spreadPercent(s));
+      snprintf(text, sizeof text, "%10.1f \u00b1%5.1f %%", partSpread(part).median / 1000.0,
+               interval);
     line += text;
   }
   return line;
@@ -82,6 +90,9 @@ std::string unansweredPlace(const BenchRun& run) {
 void barrierLines(const RunFigures& f, std::vector<std::string>& lines) {
   const TerminalReport& t = f.terminal;
   const char* request = t.barrier == Barrier::Cursor ? "cursor" : "status";
+  if (!t.multiplexer.empty())
+    lines.push_back("kombalt: inside " + t.multiplexer +
+                    ": its answers are the multiplexer's; the terminal shows later");
   if (t.present && !t.probeAnswered)
     lines.push_back("kombalt: no answer to the start-up probe in 1 s: margins and widths unknown");
   if (t.barrier == Barrier::Cursor)
@@ -97,20 +108,31 @@ void barrierLines(const RunFigures& f, std::vector<std::string>& lines) {
     lines.push_back("kombalt: ambiguous glyph width unknown: drawn for either width, more bytes");
 }
 
-void spreadLines(const RunFigures& f, std::vector<std::string>& lines) {
-  bool single = false;
+// Where a median is not sure, and how many repetitions would make it so: the interval narrows
+// about as the square root of the samples grows.
+void intervalLines(const RunFigures& f, std::vector<std::string>& lines) {
+  int fewest = kMaxRepeat + 1;
   for (const PartInfo& p : partTable())
     for (Method m : {Direct, Bios}) {
       const PartFigures& part = f.run.parts[p.part][m];
-      single = single || part.samples == 1;
-      const double spread = spreadPercent(partSpread(part));
-      if (part.samples < 2 || spread <= kSpreadWarnPercent) continue;
-      char text[96];
-      snprintf(text, sizeof text, "kombalt: %s %s spread %.1f %% > %.0f %%: not a sure figure",
-               p.title, shortName(m), spread, kSpreadWarnPercent);
+      if (part.samples == 0) continue;
+      const double interval = intervalPercent(part);
+      if (interval < 0) fewest = std::min(fewest, part.samples);
+      if (interval <= kIntervalWarnPercent) continue;
+      const double ratio = interval / kIntervalWarnPercent;
+      const int needed = int(std::ceil(part.samples * ratio * ratio));
+      char text[128];
+      snprintf(text, sizeof text, "kombalt: %s %s \u00b1%.1f %%: %s", p.title, shortName(m),
+               interval,
+               needed > kMaxRepeat
+                   ? "not sure at 100 repetitions"
+                   : ("about " + std::to_string(needed) + " repetitions give \u00b110 %").c_str());
       lines.push_back(text);
     }
-  if (single) lines.push_back("kombalt: one sample a part has no spread; --repeat 5 measures it");
+  if (fewest <= kMaxRepeat)
+    lines.push_back("kombalt: " + std::to_string(fewest) +
+                    (fewest == 1 ? " sample a part is" : " samples a part are") +
+                    " too few for a 95 % interval; --min-time takes 6");
 }
 
 }  // namespace
@@ -118,15 +140,16 @@ void spreadLines(const RunFigures& f, std::vector<std::string>& lines) {
 std::vector<std::string> runSummary(const RunFigures& f) {
   std::vector<std::string> lines;
   char head[96];
-  snprintf(head, sizeof head, "kombalt: %-*s%10s%8s%10s%8s", kTitleWidth, "median, spread",
+  snprintf(head, sizeof head, "kombalt: %-*s%10s%9s%10s%9s", kTitleWidth, "median, interval",
            "DIRECT ms", "", "BIOS ms", "");
+  lines.push_back("kombalt: times taken in: until the terminal answered after the last byte");
   lines.push_back(head);
   while (lines.back().back() == ' ') lines.back().pop_back();
   for (const PartInfo& p : partTable()) {
     lines.push_back(tableLine(f, p));
     while (lines.back().back() == ' ') lines.back().pop_back();
   }
-  spreadLines(f, lines);
+  intervalLines(f, lines);
   disturbanceLines(f, lines);
   barrierLines(f, lines);
   return lines;

@@ -1,6 +1,7 @@
 // What an unattended run says on standard error once the terminal is back: each timed part's
-// median and spread, a warning where a spread is too wide to compare terminals by, the samples
-// left out of the medians, and what the stamps waited for. Every line fits 80 columns.
+// median and the 95 % interval of that median from its samples, a warning where the interval is
+// too wide to compare terminals by (and how many repetitions would narrow it), the samples left
+// out of the medians, and what the stamps waited for. Every line fits 80 columns.
 #pragma once
 
 #include <string>
@@ -10,8 +11,9 @@
 
 namespace kombalt {
 
-// A spread (max - min over the median) above this says the machine's noise is in the figure.
-constexpr double kSpreadWarnPercent = 10.0;
+// An interval of the median wider than this, either way, says the figure is not sure: more
+// samples narrow it.
+constexpr double kIntervalWarnPercent = 10.0;
 
 // The lines, each without its line feed.
 std::vector<std::string> runSummary(const RunFigures& figures);

@@ -54,6 +54,11 @@ DateTime dosDateTime() {
   return m.clock ? m.clock->now() : DateTime{1980, 1, 1, 0, 0, 0, 0};
 }
 
+void sleepMicros(uint64_t micros) {
+  Machine& m = currentMachine();
+  if (m.clock) m.clock->sleepMicros(micros);
+}
+
 uint64_t monotonicMicros() {
   Machine& m = currentMachine();
   return m.clock ? m.clock->monotonicMicros() : 0;

@@ -27,6 +27,16 @@ uint64_t SystemClock::monotonicMicros() {
   return steadyMicros();
 }
 
+// The whole time, whatever signals come meanwhile.
+void SystemClock::sleepMicros(uint64_t micros) {
+  const uint64_t end = steadyMicros() + micros;
+  for (uint64_t now; (now = steadyMicros()) < end;) {
+    const uint64_t left = end - now;
+    timespec ts{time_t(left / 1000000), long(left % 1000000) * 1000};
+    nanosleep(&ts, nullptr);
+  }
+}
+
 DateTime SystemClock::now() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);

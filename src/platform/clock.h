@@ -22,6 +22,8 @@ class Clock {
   virtual uint32_t ticksSinceMidnight() = 0;
   virtual uint64_t monotonicMicros() = 0;
   virtual DateTime now() = 0;
+  // Lets `micros` pass; a clock of tests moves on instead (or not at all).
+  virtual void sleepMicros(uint64_t) {}
 };
 
 class SystemClock final : public Clock {
@@ -29,6 +31,7 @@ class SystemClock final : public Clock {
   uint32_t ticksSinceMidnight() override;
   uint64_t monotonicMicros() override;
   DateTime now() override;
+  void sleepMicros(uint64_t micros) override;
 };
 
 // Time stands still unless a test moves it. `ticksPerRead` or `microsPerRead` let it run on by
@@ -46,6 +49,7 @@ class ManualClock final : public Clock {
   uint32_t ticksSinceMidnight() override;
   uint64_t monotonicMicros() override { return micros; }
   DateTime now() override { return date; }
+  void sleepMicros(uint64_t us) override { micros += us; }
 };
 
 }  // namespace kombalt::platform

@@ -47,6 +47,7 @@ struct TerminalInfo {
   bool present = false;
   int rows = 0, columns = 0;
   std::string term, termProgram;  // the environment's TERM and TERM_PROGRAM
+  std::string multiplexer;        // "tmux" or "screen" where the run is inside one; else empty
   std::string version, secondaryAttributes;
   bool probeAnswered = false;  // DA1 closed the start-up probe within its wait
   bool leftRightMargins = false, wideAmbiguous = false;

@@ -24,6 +24,12 @@ TerminalInfo describe(const TerminalSize& size, const TerminalCaps& caps,
   t.columns = size.columns;
   t.term = environment("TERM");
   t.termProgram = environment("TERM_PROGRAM");
+  // Inside a multiplexer the answers are the multiplexer's, not the terminal's that shows it.
+  const std::string term = t.term;
+  if (!environment("TMUX").empty() || t.termProgram == "tmux" || term.rfind("tmux", 0) == 0)
+    t.multiplexer = "tmux";
+  else if (!environment("STY").empty() || term.rfind("screen", 0) == 0)
+    t.multiplexer = "screen";
   t.version = id.version;
   t.secondaryAttributes = id.secondaryAttributes;
   t.probeAnswered = session.probeAnswered();

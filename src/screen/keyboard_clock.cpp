@@ -77,6 +77,12 @@ TickCount readTicks() {
   }
 }
 
+void settleScreen(int ms) {
+  if (ms <= 0) return;
+  platform::videoShowNow();
+  platform::sleepMicros(uint64_t(ms) * 1000);
+}
+
 uint64_t stampMicros() {
   const uint64_t at = platform::videoWaitUntilShown();
   return at ? at : platform::monotonicMicros();

@@ -23,6 +23,9 @@ TickCount readTicks();
 // The measurement stamp: the microsecond clock, read once the screen shows everything drawn
 // before the call (or, where the terminal did not answer, when the output was drained).
 uint64_t stampMicros();
+// Sends what was drawn, then nothing for `ms` milliseconds: the terminal's last frame of what
+// came before falls within them.
+void settleScreen(int ms);
 // Formats into 128 bytes (a longer text is cut to 127) and writes it at the cursor.
 void cursorPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -14,6 +14,7 @@ TerminalReport queryTerminal() {
   // What the environment and the terminal say of it is outside input.
   r.term = validUtf8(t.term);
   r.termProgram = validUtf8(t.termProgram);
+  r.multiplexer = t.multiplexer;
   r.version = validUtf8(t.version);
   r.secondaryAttributes = validUtf8(t.secondaryAttributes);
   r.probeAnswered = t.probeAnswered;

@@ -18,6 +18,7 @@ struct TerminalReport {
   bool present = false;  // false on a screen with no terminal behind it
   int rows = 0, columns = 0;
   std::string term, termProgram;             // TERM and TERM_PROGRAM
+  std::string multiplexer;                   // "tmux", "screen", or empty
   std::string version, secondaryAttributes;  // XTVERSION and DA2 answers, where it gave them
   bool probeAnswered = false;                // DA1 closed the start-up probe in time
   bool leftRightMargins = false, wideAmbiguous = false;

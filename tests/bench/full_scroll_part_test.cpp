@@ -126,17 +126,20 @@ TEST(FullScroll, RepeatsRunAWarmUpAndThenEachRepetitionFromItsStartScreen) {
   EXPECT_EQ(redraws[1] - redraws[0], 2 * 3 * (465 + 1));
 }
 
-// With repeats the title bar's right end counts the repetitions; without, it stays blank.
+// With repeats the title bar's right end counts the repetitions; without, it stays blank; under
+// --min-time, whose count is not known in advance, it shows the number alone (here up to 100:
+// this clock stands still, so the repetitions never add up to the time).
 TEST(FullScroll, TheTitleBarCountsTheRepetitions) {
   const struct {
-    int repeat;
+    int repeat, minTimeMs;
     const char* rightEnd;
-  } cases[] = {{1, "       "}, {3, "    3/3"}, {12, "  12/12"}};
+  } cases[] = {{1, 0, "       "}, {3, 0, "    3/3"}, {12, 0, "  12/12"}, {1, 1, "    100"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.repeat);
     BenchFixture f(25, 80, numberedText(300));
     f.drawTestScreen();
     f.settings.repeat = c.repeat;
+    f.settings.minTimeMs = c.minTimeMs;
     f.runPart(runFullScrollPart);
     EXPECT_EQ(shownText(f.t, 0, 72, 7), c.rightEnd);
     for (int col = 72; col < 80; ++col) EXPECT_EQ(int(f.t.shownAttr(0, col)), 0x70) << col;

@@ -37,6 +37,23 @@ TEST(Options, LongOptionsAnywhereAndTheMethodArgument) {
       {"sync", {"--sync"}, true, "", with([](Options& o) { o.sync = true; })},
       {"repeat", {"--repeat", "3"}, true, "", with([](Options& o) { o.repeat = 3; })},
       {"repeat=", {"--repeat=100"}, true, "", with([](Options& o) { o.repeat = 100; })},
+      {"min-time", {"--min-time", "500"}, true, "", with([](Options& o) { o.minTimeMs = 500; })},
+      {"settle", {"--settle=300"}, true, "", with([](Options& o) { o.settleMs = 300; })},
+      {"min-time and repeat",
+       {"--repeat", "5", "--min-time=500"},
+       false,
+       "--repeat and --min-time: give one rule for the repetitions, not both",
+       {}},
+      {"min-time 0",
+       {"--min-time", "0"},
+       false,
+       "--min-time: '0' is not a number of milliseconds from 1 to 60000",
+       {}},
+      {"settle too long",
+       {"--settle", "10001"},
+       false,
+       "--settle: '10001' is not a number of milliseconds from 0 to 10000",
+       {}},
       {"json", {"--json", "out.jsonl"}, true, "", with([](Options& o) {
          o.hasJson = true, o.json = "out.jsonl";
        })},
@@ -93,6 +110,8 @@ TEST(Options, LongOptionsAnywhereAndTheMethodArgument) {
     EXPECT_EQ(o.batch, e.batch);
     EXPECT_EQ(o.sync, e.sync);
     EXPECT_EQ(o.repeat, e.repeat);
+    EXPECT_EQ(o.minTimeMs, e.minTimeMs);
+    EXPECT_EQ(o.settleMs, e.settleMs);
     EXPECT_EQ(o.hasJson, e.hasJson);
     EXPECT_EQ(o.json, e.json);
     EXPECT_EQ(o.hasComment, e.hasComment);
@@ -106,7 +125,8 @@ TEST(Options, LongOptionsAnywhereAndTheMethodArgument) {
 }
 
 TEST(Options, TheUsageNamesEveryOption) {
-  for (const char* name : {"--batch", "--comment", "--repeat", "--json", "--label", "--sync",
+  for (const char* name : {"--batch", "--comment", "--repeat", "--min-time", "--settle", "--json",
+                           "--label", "--sync",
                            "--help", "--version", "/BIOS", "/VRAM", "Exit status"})
     EXPECT_NE(usageText().find(name), std::string::npos) << name;
   EXPECT_NE(usageText().find("(1 to 100)"), std::string::npos) << "the limit of --repeat";

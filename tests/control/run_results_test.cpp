@@ -165,6 +165,72 @@ TEST_F(Run, TheSpreadOfAPartComesFromItsSamples) {
   EXPECT_EQ(f["bytes_per_run"], 700);
 }
 
+// --min-time: each part repeated until its repetitions add up to the time and number at least
+// 6, at most 100; the JSON says which rule ran and how many each part got. (Every sample of
+// this clock lasts 1 ms.)
+TEST_F(Run, MinTimeRepeatsUntilTheRepetitionsAddUp) {
+  settings.batch = true;
+  for (const auto& [ms, expected] : {std::pair{2, 6}, std::pair{9, 9}, std::pair{500, 100}}) {
+    SCOPED_TRACE(ms);
+    settings.minTimeMs = ms;
+    ASSERT_EQ(run("/bios"), 0);
+    const nlohmann::json j = nlohmann::json::parse(
+        resultsJson(outcome.figures, {"1.4.0", false, 1, false, "", 0, ms}));
+    EXPECT_TRUE(j["repeat"].is_null());
+    EXPECT_EQ(j["min_time_ms"], ms);
+    for (const auto& [name, part] : j["parts"].items()) {
+      EXPECT_EQ(part["bios"]["repetitions"], expected) << name;
+      EXPECT_EQ(part["bios"]["samples_us"].size(), size_t(expected)) << name;
+    }
+  }
+}
+
+// The time of every display request, on the run's microsecond clock.
+class RequestTimes final : public platform::Display {
+ public:
+  explicit RequestTimes(const testing::StampClock& clock) : clock_(clock) {}
+  std::vector<uint64_t> at;
+  void showCells(const platform::Machine&, int, int, platform::Source) override {
+    at.push_back(clock_.micros);
+  }
+  void scrollWindow(const platform::Machine&, const platform::ScrollWindow&) override {
+    at.push_back(clock_.micros);
+  }
+  void paletteChanged(const platform::Machine&, int) override {}
+
+ private:
+  const testing::StampClock& clock_;
+};
+
+// --settle: each counted repetition's stamps are in the JSON; nothing is drawn in the settle
+// before a start stamp or after an end stamp, and no duration holds any of it.
+TEST_F(Run, TheSettleTimeHoldsNothingAndTheStampsAreWritten) {
+  settings.batch = true;
+  settings.repeat = 3;
+  settings.settleMs = 300;
+  RequestTimes requests(clock);
+  t.m.displays.push_back(&requests);
+  ASSERT_EQ(run("/bios"), 0);
+  const nlohmann::json j =
+      nlohmann::json::parse(resultsJson(outcome.figures, {"1.4.0", false, 3, false, "", 300}));
+  EXPECT_EQ(j["settle_ms"], 300);
+  for (const auto& [name, part] : j["parts"].items()) {
+    SCOPED_TRACE(name);
+    const nlohmann::json& f = part["bios"];
+    ASSERT_EQ(f["stamps_us"].size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+      const uint64_t start = f["stamps_us"][k][0], end = f["stamps_us"][k][1];
+      EXPECT_EQ(end - start, f["samples_us"][k].get<uint64_t>());
+      EXPECT_EQ(end - start, 1000u) << "the settle is in no duration";
+      for (uint64_t when : requests.at) {
+        EXPECT_FALSE(when > end && when < end + 300000) << "drawn " << when - end << " us after";
+        EXPECT_FALSE(when < start && when > start - 300000) << "drawn " << start - when
+                                                             << " us before";
+      }
+    }
+  }
+}
+
 // What the terminal said of itself, each in its own field.
 TEST_F(Run, TheJsonSaysWhatTheTerminalSaidOfItself) {
   settings.batch = true;

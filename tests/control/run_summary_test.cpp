@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/part_table.h"
+#include "bench/timed_part.h"
 
 namespace kombalt {
 namespace {
@@ -23,11 +24,13 @@ void setSamples(RunFigures& f, Part part, Method m, std::initializer_list<uint64
   for (uint8_t d : disturbed) p.disturbed[i++] = d;
 }
 
-// Every part and method with five samples 2 % apart.
+// Every part and method with six samples 2 % apart: the median 1009 us, its interval 1000 to
+// 1020, within 1.1 %.
 RunFigures steadyRun() {
   RunFigures f{};
   for (const PartInfo& p : partTable())
-    for (Method m : {Direct, Bios}) setSamples(f, p.part, m, {1000, 1010, 1020, 1005, 1015});
+    for (Method m : {Direct, Bios})
+      setSamples(f, p.part, m, {1000, 1010, 1020, 1005, 1015, 1008});
   return f;
 }
 
@@ -44,48 +47,78 @@ std::vector<std::string> linesWith(const std::vector<std::string>& lines, const 
   return found;
 }
 
-TEST(RunSummary, ATableOfMediansAndSpreadsInEightyColumns) {
+TEST(RunSummary, ATableOfMediansAndTheirIntervalsInEightyColumns) {
   RunFigures f = steadyRun();
-  setSamples(f, SideBySidePart, Bios, {100000, 120000, 200000, 110000, 130000});
+  // The median 110 ms, its interval 100 to 126 ms: 14.5 % wide on its upper side.
+  setSamples(f, SideBySidePart, Bios, {100000, 104000, 108000, 112000, 116000, 126000});
   const std::vector<std::string> lines = runSummary(f);
   for (const std::string& l : lines) EXPECT_LE(l.size(), 80u) << l;
-  EXPECT_EQ(lines.at(0), "kombalt: median, spread       DIRECT ms           BIOS ms");
-  EXPECT_EQ(lines.at(1), "kombalt: paging                     1.0   2.0 %       1.0   2.0 %");
-  EXPECT_EQ(lines.at(4), "kombalt: side-by-side scroll        1.0   2.0 %     120.0  83.3 %");
-  // Only the wide spread is warned of, and no run of one sample is spoken of.
-  EXPECT_EQ(linesWith(lines, "not a sure figure"),
-            std::vector<std::string>{
-                "kombalt: side-by-side scroll BIOS spread 83.3 % > 10 %: not a sure figure"})
+  EXPECT_EQ(lines.at(0),
+            "kombalt: times taken in: until the terminal answered after the last byte");
+  EXPECT_EQ(lines.at(1), "kombalt: median, interval     DIRECT ms            BIOS ms");
+  EXPECT_EQ(lines.at(2),
+            "kombalt: paging                     1.0 \u00b1  1.1 %       1.0 \u00b1  1.1 %");
+  EXPECT_EQ(lines.at(5),
+            "kombalt: side-by-side scroll        1.0 \u00b1  1.1 %     110.0 \u00b1 14.5 %");
+  // Only the wide interval is warned of, with the repetitions that would narrow it (the
+  // interval narrows as the square root of the count: 6 x 1.45^2 is 12.7).
+  EXPECT_EQ(linesWith(lines, "repetitions"),
+            std::vector<std::string>{"kombalt: side-by-side scroll BIOS \u00b114.5 %: about 13 "
+                                     "repetitions give \u00b110 %"})
       << joined(lines);
-  EXPECT_TRUE(linesWith(lines, "--repeat").empty()) << joined(lines);
+  EXPECT_TRUE(linesWith(lines, "too few").empty()) << joined(lines);
   EXPECT_TRUE(linesWith(lines, "timed").empty()) << "the status barrier needs no word";
 }
 
-TEST(RunSummary, OneSampleHasNoSpreadAndAMethodNotRunHasADash) {
+// The interval of n samples' median by their order alone: n = 6 is the fewest with one (from
+// the least to the most), larger counts take the j-th from each end.
+TEST(RunSummary, TheIntervalOfAMedianByTheOrderOfItsSamples) {
+  uint64_t sorted[100];
+  for (int i = 0; i < 100; ++i) sorted[i] = uint64_t(i + 1);
+  EXPECT_FALSE(medianInterval(sorted, 5).known);
+  const struct {
+    int n;
+    uint64_t low, high;
+  } cases[] = {{6, 1, 6}, {9, 2, 8}, {10, 2, 9}, {20, 6, 15}, {100, 40, 61}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.n);
+    const MedianInterval i = medianInterval(sorted, c.n);
+    ASSERT_TRUE(i.known);
+    EXPECT_EQ(i.low, c.low);
+    EXPECT_EQ(i.high, c.high);
+  }
+}
+
+TEST(RunSummary, TooFewSamplesHaveNoIntervalAndAMethodNotRunHasADash) {
   RunFigures f{};
   for (const PartInfo& p : partTable()) setSamples(f, p.part, Bios, {2500});
   std::vector<std::string> lines = runSummary(f);
-  EXPECT_EQ(lines.at(1), "kombalt: paging                       -               2.5");
-  EXPECT_EQ(
-      linesWith(lines, "--repeat"),
-      std::vector<std::string>{"kombalt: one sample a part has no spread; --repeat 5 measures it"})
+  EXPECT_EQ(lines.at(2), "kombalt: paging                       -                2.5");
+  EXPECT_EQ(linesWith(lines, "too few"),
+            std::vector<std::string>{"kombalt: 1 sample a part is too few for a 95 % interval; "
+                                     "--min-time takes 6"})
       << joined(lines);
   // /BIOS with five samples: the method that did not run is no run of one sample.
   for (const PartInfo& p : partTable()) setSamples(f, p.part, Bios, {2500, 2510, 2490, 2505, 2500});
   lines = runSummary(f);
-  EXPECT_TRUE(linesWith(lines, "--repeat").empty()) << joined(lines);
+  EXPECT_EQ(linesWith(lines, "too few"),
+            std::vector<std::string>{"kombalt: 5 samples a part are too few for a 95 % interval; "
+                                     "--min-time takes 6"})
+      << joined(lines);
 }
 
 TEST(RunSummary, DisturbedSamplesAreCountedAndLeftOutOfTheMedian) {
   RunFigures f = steadyRun();
-  setSamples(f, PagingPart, Direct, {1000, 90000, 1000}, {Undisturbed, Resized, Undisturbed});
+  setSamples(f, PagingPart, Direct, {1000, 90000, 1000, 1000, 1000, 1000, 1000},
+             {Undisturbed, Resized});
   setSamples(f, FullScrollPart, Bios, {5000, 6000}, {Stopped, Resized | Stopped});
   const std::vector<std::string> lines = runSummary(f);
-  EXPECT_EQ(lines.at(1), "kombalt: paging                     1.0   0.0 %       1.0   2.0 %")
-      << "the resized sample is not in the median or the spread";
+  EXPECT_EQ(lines.at(2),
+            "kombalt: paging                     1.0 \u00b1  0.0 %       1.0 \u00b1  1.1 %")
+      << "the resized sample is not in the median or its interval";
   EXPECT_EQ(linesWith(lines, "disturbed"),
             (std::vector<std::string>{
-                "kombalt: 3 of 35 samples disturbed (resized, stopped): not in the medians",
+                "kombalt: 3 of 45 samples disturbed (resized, stopped): not in the medians",
                 "kombalt: full-screen scroll BIOS: every sample disturbed, its median has them"}))
       << joined(lines);
   for (const std::string& l : lines) EXPECT_LE(l.size(), 80u) << l;
@@ -124,14 +157,22 @@ TEST(RunSummary, NamesTheStampThatWentUnansweredAndWhatTimedTheRest) {
                 "kombalt: timed by write() from there on, kept apart from the answered samples"})
       << joined(lines);
   EXPECT_TRUE(linesWith(lines, "disturbed").empty()) << "write() timing is no disturbance";
-  EXPECT_EQ(lines.at(3), "kombalt: stacked scroll             0.9   2.2 %       0.9   2.2 %");
+  EXPECT_EQ(lines.at(4), "kombalt: stacked scroll             0.9                0.9");
   // Sample 1 of the full-screen scroll stands alone: the others were timed another way.
-  EXPECT_EQ(lines.at(2), "kombalt: full-screen scroll         1.0   2.0 %       1.0   0.0 %");
+  EXPECT_EQ(lines.at(3), "kombalt: full-screen scroll         1.0 \u00b1  1.1 %       1.0");
   for (const std::string& l : lines) EXPECT_LE(l.size(), 80u) << l;
   // The same in the warm-up of the stacked scroll: its first sample is timed by write() already.
   setSamples(f, FullScrollPart, Bios, {1000, 1010, 1020, 1005, 1015});
   EXPECT_EQ(linesWith(runSummary(f), "answer in").at(0),
             "kombalt: stacked scroll DIRECT warm-up: no status answer in 2 s;");
+}
+
+TEST(RunSummary, ARunInsideAMultiplexerIsMarked) {
+  RunFigures f = steadyRun();
+  f.terminal.multiplexer = "tmux";
+  EXPECT_EQ(linesWith(runSummary(f), "inside"),
+            std::vector<std::string>{
+                "kombalt: inside tmux: its answers are the multiplexer's; the terminal shows later"});
 }
 
 TEST(RunSummary, SaysWhatTheProbeLeftUnknown) {

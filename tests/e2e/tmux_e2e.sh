@@ -170,7 +170,10 @@ case "$scenario" in
     screen | sed -n 15p | grep -qF "端末の測定、ありがとうございました" || fail "no final screen"
     screen | sed -n 18p | grep -qF "full-screen scroll" || fail "no per-test line on row 17"
     "$json_check" "$work/out.jsonl" 1 || fail "out.jsonl: $(cat "$work/out.jsonl")"
+    grep -qF '"multiplexer":"tmux"' "$work/out.jsonl" || fail "the run in tmux is not marked"
     grep -qF "kombalt: side-by-side scroll" "$work/stderr" || fail "no summary on stderr"
+    grep -qF "kombalt: inside tmux: its answers are the multiplexer's" "$work/stderr" ||
+      fail "the summary does not say whose answers timed the run"
     ;;
   batchstdout)
     start 80 25 "$kombalt" --batch --repeat 3 --json -

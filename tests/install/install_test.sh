@@ -29,7 +29,7 @@ for tool in kombalt-plot kombalt-survey; do
   "$tool" --help | grep -q "^Usage: $tool" || fail "$tool --help"
   "$tool" --help | grep -qF "$readme" || fail "$tool --help does not point at the installed README"
 done
-for page in kombalt kombalt-plot kombalt-survey; do
+for page in kombalt kombalt-plot kombalt-survey kombalt-watch; do
   # As man(1) renders it: UTF-8 input, a terminal device (the key has Japanese text).
   warnings=$(zcat "$root/share/man/man1/$page.1.gz" | groff -k -man -Tutf8 -ww -z 2>&1)
   [ -z "$warnings" ] || fail "groff $page.1: $warnings"

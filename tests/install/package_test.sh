@@ -11,7 +11,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 cmake -S "$src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DKOMBALT_TESTS=OFF > "$work/log" 2>&1 &&
-  cmake --build "$work/build" -j "$(nproc)" --target kombalt compressed_docs >> "$work/log" 2>&1 &&
+  cmake --build "$work/build" -j "$(nproc)" --target kombalt kombalt-watch compressed_docs >> "$work/log" 2>&1 &&
   (cd "$work/build" && cpack -G DEB >> "$work/log" 2>&1) || fail "package: $(tail -20 "$work/log")"
 deb=$(ls "$work"/build/kombalt_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)

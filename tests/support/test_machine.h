@@ -106,6 +106,7 @@ class StampClock final : public platform::Clock {
     return micros;
   }
   platform::DateTime now() override { return {2026, 12, 20, 9, 5, 0, 0}; }
+  void sleepMicros(uint64_t us) override { micros += us; }
   uint64_t micros = 0, step = 1000, growth = 0;
   // Called at every stamp with its number (from 1) and the time it gives, which it may move on.
   std::function<void(int stamp, uint64_t& micros)> atRead;

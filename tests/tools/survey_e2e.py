@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """kombalt-survey under Xvfb with xterm and tmux inside xterm, from paths with a blank, a quote
 and a dollar: two rounds give one labelled record a terminal and round at the size asked for,
-the ranking, the tables and the chart; --from gives the same tables again; two surveys at once
-on one display each measure every terminal, neither ending the other's runs.
+each repetition watched (shown, or no frame shown), the ranking, the tables and the chart;
+--from gives the same tables again; two unwatched surveys at once on one display each measure
+every terminal, neither ending the other's runs; a watched survey needs the display alone.
 
 Usage: survey_e2e.py TOOLS_DIR KOMBALT DATA_FILE
 Exits 77 (skipped) only where no X server can start.
@@ -10,6 +11,7 @@ Exits 77 (skipped) only where no X server can start.
 import json
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -19,29 +21,10 @@ import xml.etree.ElementTree as ET
 
 TOOLS, KOMBALT, DATA = sys.argv.pop(1), sys.argv.pop(1), sys.argv.pop(1)
 SURVEY = os.path.join(TOOLS, "kombalt-survey")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xserver import start_x  # noqa: E402
 SVG = "{http://www.w3.org/2000/svg}"
 ODD = 'a "b" $HOME `c` $(false)'  # a folder name that a shell would take apart
-
-
-def start_x(work):
-    read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1080x24",
-                               "-nolisten", "tcp"], pass_fds=(write,),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write)
-    number = b""
-    deadline = time.monotonic() + 10
-    while not number.endswith(b"\n") and time.monotonic() < deadline:
-        chunk = os.read(read, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read)
-    if not number.strip():
-        server.kill()
-        print("SKIP: no X server could start here")
-        sys.exit(77)
-    return server, ":" + number.decode().strip()
 
 
 def survey(*args, env):
@@ -83,12 +66,15 @@ class Survey(unittest.TestCase):
         out = os.path.join(self.work, ODD, "out")
         status, stdout, stderr = finished(survey(
             "--program", self.program, "--only", "xterm,tmux in xterm", "--rounds", "2",
-            "--repeat", "2", "--timeout", "200", "--out", out, env=self.env))
+            "--repeat", "5", "--timeout", "400", "--out", out, env=self.env))
         self.assertEqual(status, 0, stderr)
+        recs = records(out)
         runs = sorted((r["label"], r["terminal"]["columns"], r["terminal"]["rows"], r["repeat"],
-                       r["survey_round"]) for r in records(out))
-        self.assertEqual(runs, [("tmux in xterm", 80, 25, 2, 1), ("tmux in xterm", 80, 25, 2, 2),
-                                ("xterm", 80, 25, 2, 1), ("xterm", 80, 25, 2, 2)])
+                       r["survey_round"], r["settle_ms"]) for r in recs)
+        self.assertEqual(runs, [("tmux in xterm", 80, 25, 5, 1, 300),
+                                ("tmux in xterm", 80, 25, 5, 2, 300),
+                                ("xterm", 80, 25, 5, 1, 300), ("xterm", 80, 25, 5, 2, 300)])
+        self.check_what_was_shown(recs)
         self.assertIn("kombalt-survey: round 1/2, terminal 1/2 (", stderr)
         self.assertRegex(stderr, r"round 2/2, terminal 2/2 \([^)]+\), about \d+ (s|min) left")
         ranked = [line.split()[1] for line in stdout.splitlines()]
@@ -99,9 +85,8 @@ class Survey(unittest.TestCase):
         self.assertIn("| 2 | ", md)
         root = ET.parse(os.path.join(out, "survey.svg")).getroot()
         marks = [g for g in root.iter(SVG + "g") if g.get("class") == "mark"]
-        self.assertEqual(len(marks), 2 * 4 * 2, "a mark a terminal, part and method")
-        self.assertTrue(all(g.find(SVG + "line") is not None for g in marks),
-                        "whiskers over the two rounds")
+        self.assertEqual(len(marks), 2 * 4 * 2 * 2,
+                         "a mark a terminal, part, method and measure (shown, taken in)")
         # The same tables again from the records alone, with no display and nothing run.
         again = os.path.join(self.work, "again")
         env = dict(self.env)
@@ -112,10 +97,50 @@ class Survey(unittest.TestCase):
         with open(os.path.join(again, "survey.md")) as f:
             self.assertEqual(f.read(), md)
 
+    def check_what_was_shown(self, recs):
+        """Every repetition shown (or no frame shown, never unsettled with 300 ms); no median
+        shown before its median taken in; xterm shows what it took in at once, tmux's outer
+        terminal redraws at its own pace."""
+        samples = {}  # (terminal, part, method): every round's samples taken in, and shown
+        for r in recs:
+            self.assertTrue(r["shown"]["watched"], r["shown"])
+            for part, methods in r["parts"].items():
+                for m, f in methods.items():
+                    seen = r["shown"]["parts"][part][m]
+                    where = f"{r['label']} round {r['survey_round']} {part} {m}"
+                    self.assertEqual(len(seen["outcomes"]), len(f["samples_us"]), where)
+                    for outcome in seen["outcomes"]:
+                        self.assertIn(outcome, ("shown", "no_frame"), where)
+                    taken, shown = samples.setdefault((r["label"], part, m), ([], []))
+                    taken += f["samples_us"]
+                    shown += [s for s in seen["samples_us"] if s is not None]
+        median = statistics.median
+        for (label, part, m), (taken, shown) in samples.items():
+            if shown:
+                self.assertGreaterEqual(median(shown), median(taken) - 1000, (label, part, m))
+        taken, shown = samples[("xterm", "paging", "direct")]
+        self.assertLess(abs(median(shown) - median(taken)), median(taken) * 0.10,
+                        ("xterm paging", median(taken), median(shown)))
+        taken, shown = samples[("tmux in xterm", "full_scroll", "bios")]
+        self.assertGreaterEqual(median(shown), 2 * median(taken),
+                                ("tmux full-screen BIOS", median(taken), median(shown)))
+
+    def test_a_watched_survey_needs_the_display_alone(self):
+        first = survey("--program", self.program, "--only", "xterm", "--rounds", "1", "--repeat",
+                       "1", "--out", os.path.join(self.work, "alone-1"), env=self.env)
+        time.sleep(1)
+        status, _, stderr = finished(survey("--program", self.program, "--only", "xterm",
+                                            "--out", os.path.join(self.work, "alone-2"),
+                                            env=self.env))
+        self.assertEqual(status, 1)
+        self.assertIn("is watched by another survey", stderr)
+        self.assertEqual(finished(first)[0], 0)
+
     def test_two_surveys_at_once_keep_to_their_own_tmux(self):
         outs = [os.path.join(self.work, f"both-{k}") for k in (1, 2)]
         running = [survey("--program", self.program, "--only", "tmux in xterm", "--rounds", "2",
-                          "--timeout", "200", "--out", out, env=self.env) for out in outs]
+                          "--repeat", "1", "--no-watch", "--timeout", "200", "--out", out,
+                          env=self.env) for out in outs]
         for p, out in zip(running, outs):
             status, _, stderr = finished(p)
             self.assertEqual(status, 0, stderr)

@@ -15,6 +15,7 @@ import unittest
 
 DOC = os.path.join(os.path.dirname(__file__), "..", "..", "docs", "results-json.md")
 KOMBALT = os.environ["KOMBALT_EXE"]
+from kombalt_tools import shown  # noqa: E402
 ANSWERS = {b"\x1b[5n": b"\x1b[0n", b"\x1b[6n": b"\x1b[1;2R", b"\x1b[c": b"\x1b[?62;22c"}
 
 
@@ -52,9 +53,9 @@ def paths(value, prefix=""):
     out = set()
     if isinstance(value, dict):
         for key, v in value.items():
-            if prefix == "parts.":
+            if prefix.endswith("parts.") and prefix in ("parts.", "shown.parts."):
                 key = "<part>"
-            elif prefix in ("parts.<part>.", "result."):
+            elif prefix in ("parts.<part>.", "shown.parts.<part>.", "result."):
                 key = "<method>"
             path = prefix + key
             out.add(path)
@@ -63,16 +64,20 @@ def paths(value, prefix=""):
 
 
 def documented():
-    """The fields of the document's tables, and those it says may be absent from a run."""
-    fields, optional = set(), set()
+    """The fields of the document's tables, and those only a survey writes (absent from a
+    run of kombalt's own)."""
+    fields, survey = set(), set()
+    heading = ""
     with open(DOC, encoding="utf-8") as f:
         for line in f:
+            if line.startswith("#"):
+                heading = line
             m = re.match(r"\| `([^`]+)` \|", line)
             if m:
                 fields.add(m.group(1))
-                if "absent outside" in line:
-                    optional.add(m.group(1))
-    return fields, optional
+                if "absent outside" in line or "a survey's records" in heading:
+                    survey.add(m.group(1))
+    return fields, survey
 
 
 class TheDocument(unittest.TestCase):
@@ -82,9 +87,19 @@ class TheDocument(unittest.TestCase):
 
     def test_every_field_of_a_real_run_is_documented_and_every_documented_one_written(self):
         written = paths(self.answered) | paths(self.silent)
-        fields, optional = documented()
+        fields, survey = documented()
         self.assertEqual(sorted(written - fields), [], "written but not in the document")
-        self.assertEqual(sorted(fields - optional - written), [], "documented but never written")
+        self.assertEqual(sorted(fields - survey - written), [], "documented but never written")
+
+    def test_so_is_every_field_a_survey_adds(self):
+        watched = dict(self.answered, survey_round=1,
+                       shown=shown.join(self.answered, [self.answered["parts"]["paging"]["bios"]
+                                                        ["stamps_us"][0][0] + 10]))
+        unwatched = dict(self.answered, shown=shown.unwatched("no window seen"))
+        written = paths(watched) | paths(unwatched)
+        fields, survey = documented()
+        self.assertEqual(sorted(written - fields), [], "written but not in the document")
+        self.assertEqual(sorted(survey - written), [], "documented but never written")
 
     def test_the_runs_were_what_they_were_meant_to_be(self):
         self.assertTrue(self.answered["stamps_at_terminal_answer"])

@@ -4,7 +4,7 @@ import io
 import unittest
 
 from fixtures import changed, lines, record
-from kombalt_tools import figures, ranking, records, stats
+from kombalt_tools import figures, records, stats
 
 
 def runs_of(*recs):
@@ -70,20 +70,7 @@ class Marks(unittest.TestCase):
                                                   "side by side scroll BIOS"])
 
 
-class Ranking(unittest.TestCase):
-    def test_fastest_first_with_overlapping_ranges_called_no_clear_difference(self):
-        recs = []
-        for k in (1, 2, 3):
-            recs += [record("slow", 3000 + 100 * k, survey_round=k),
-                     record("fast", 1000 + 10 * k, survey_round=k),
-                     record("near", 1015 + 10 * k, survey_round=k)]
-        places = ranking.rank(figures.group_runs(runs_of(*recs)))
-        self.assertEqual([p.group.name for p in places], ["fast", "near", "slow"])
-        self.assertGreater(places[0].median, places[1].median)
-        self.assertEqual([p.verdict for p in places],
-                         ["", "no clear difference from fast", ""])
-        self.assertEqual(places[2].rounds, 3)
-
+class Points(unittest.TestCase):
     def test_points_add_the_methods_that_ran(self):
         both, bios = runs_of(record("a", 1000), record("b", 1000, methods=("bios",)))
         self.assertEqual(figures.points(both), both.points["direct"] + both.points["bios"])

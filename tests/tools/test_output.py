@@ -83,14 +83,14 @@ class Chart(unittest.TestCase):
 
     def test_the_ranking_orders_the_rows_and_its_verdicts_stand_beside_them(self):
         groups = figures.group_runs(RUNS)
-        places = ranking.rank(groups)
-        root = ET.fromstring(chart.svg([p.group for p in places], figures.columns(RUNS), "t",
-                                       [], places))
+        rk = ranking.rank(groups, figures.columns(RUNS))
+        root = ET.fromstring(chart.svg(rk.groups, figures.columns(RUNS), "t", [], rk.places()))
         labels = [t.text for t in root.iter(SVG + "text") if t.get("class") == "label"]
         self.assertEqual([label.split(". ", 1)[0] for label in labels], ["1", "2", "3", "4"])
         self.assertEqual(labels[0], "1. " + records.label_text(HOSTILE))
         verdicts = [t.text for t in root.iter(SVG + "text") if t.get("class") == "verdict"]
-        self.assertEqual(verdicts, [p.verdict for p in places if p.verdict])
+        self.assertEqual(verdicts, [p.verdict for p in rk.places() if p.verdict])
+        self.assertEqual(len(verdicts), 3, "each against the one above")
 
 
 class Ticks(unittest.TestCase):

@@ -84,17 +84,25 @@ def _text(x, y, content, size=12, anchor="start", cls=None, weight=None, fill="#
     return f"<text {attrs}{extra}>{escape(content)}</text>"
 
 
-def _marker(method, x, y):
+def _marker(method, x, y, hollow=False):
+    paint = (f'fill="#ffffff" stroke="{COLOURS[method]}" stroke-width="1.6"' if hollow else
+             f'fill="{COLOURS[method]}"')
     if method == "direct":
-        return f'<circle cx="{x:.1f}" cy="{y:.1f}" r="5" fill="{COLOURS[method]}"/>'
-    s = 5.5  # a diamond, so that the two methods differ without their colours too
+        return f'<circle cx="{x:.1f}" cy="{y:.1f}" r="{4.4 if hollow else 5}" {paint}/>'
+    s = 5 if hollow else 5.5  # a diamond, so that the two methods differ without colour too
     return (f'<path d="M{x:.1f},{y - s:.1f} L{x + s:.1f},{y:.1f} L{x:.1f},{y + s:.1f} '
-            f'L{x - s:.1f},{y:.1f} Z" fill="{COLOURS[method]}"/>')
+            f'L{x - s:.1f},{y:.1f} Z" {paint}/>')
+
+
+def with_shown(groups):
+    return any(figures.watched(g) for g in groups)
 
 
 def svg(groups, cols, title, captions, places=None):
     """The chart. `places` (a survey's ranking) gives each group's rank and verdict, in the
-    order of `groups`."""
+    order of `groups`. Where some group was watched, each method shows two marks: shown
+    (filled) and taken in (hollow)."""
+    both = with_shown(groups)
     parts = []
     for c in cols:
         if c.part not in parts:
@@ -117,6 +125,11 @@ def svg(groups, cols, title, captions, places=None):
         out.append(_marker(m, lx + 6, ly - 4))
         out.append(_text(lx + 16, ly, NAMES[m], size=12, cls="legend"))
         lx += 90
+    if both:
+        for hollow, what in ((False, "shown"), (True, "taken in")):
+            out.append(_marker("direct", lx + 6, ly - 4, hollow))
+            out.append(_text(lx + 16, ly, what, size=12, cls="legend"))
+            lx += 30 + 7 * len(what)
     out.append(f'<line x1="{lx:.1f}" y1="{ly - 4:.1f}" x2="{lx + 24:.1f}" y2="{ly - 4:.1f}" '
                'stroke="#555" stroke-width="1.5"/>')
     out.append(_text(lx + 30, ly, "whiskers: " + whisker_text(groups, cols), size=12,
@@ -127,7 +140,7 @@ def svg(groups, cols, title, captions, places=None):
             out.append(f'<rect x="6" y="{y - ROW_HEIGHT / 2:.1f}" width="{width - 12}" '
                        f'height="{ROW_HEIGHT}" fill="#f3f5f8"/>')
         place = places[i] if places else None
-        name = f"{i + 1}. {g.name}" if place else g.name
+        name = f"{place.rank}. {g.name}" if place and place.rank else g.name
         out.append(_text(14, y - 2 if place and place.verdict else y + 4, name, size=13,
                          cls="label", extra=f" data-label={quoteattr(g.name)}"))
         if place and place.verdict:
@@ -135,13 +148,14 @@ def svg(groups, cols, title, captions, places=None):
                              extra=f" data-label={quoteattr(g.name)}"))
     for k, part in enumerate(parts):
         out += _panel(groups, [c for c in cols if c.part == part], part,
-                      LABEL_WIDTH + k * (PANEL_WIDTH + PANEL_GAP), panel_top, rows_top)
+                      LABEL_WIDTH + k * (PANEL_WIDTH + PANEL_GAP), panel_top, rows_top, both)
     out.append("</svg>")
     return "\n".join(out) + "\n"
 
 
 def whisker_text(groups, cols):
-    spans = {figures.mark(g, c).spans for g in groups for c in cols} - {""}
+    spans = {figures.mark(g, c, m).spans for g in groups for c in cols
+             for m in (figures.TAKEN, figures.SHOWN)} - {""}
     if spans == {"runs"}:
         return "slowest to fastest run of the label (a survey's rounds)"
     if spans == {"samples"}:
@@ -152,9 +166,11 @@ def whisker_text(groups, cols):
     return "none (one sample each)"
 
 
-def _panel(groups, cols, part, x0, panel_top, rows_top):
+def _panel(groups, cols, part, x0, panel_top, rows_top, both):
     unit = cols[0].unit
-    marks = {(i, c.method): figures.mark(g, c) for i, g in enumerate(groups) for c in cols}
+    measures = (figures.TAKEN, figures.SHOWN) if both else (figures.TAKEN,)
+    marks = {(i, c.method, m): figures.mark(g, c, m) for i, g in enumerate(groups) for c in cols
+             for m in measures}
     values = [v for m in marks.values() for v in (m.value, m.low, m.high) if v]
     axis = Axis(values, x0 + 8, PANEL_WIDTH - 16)
     bottom = rows_top + ROW_HEIGHT * len(groups)
@@ -179,24 +195,40 @@ def _panel(groups, cols, part, x0, panel_top, rows_top):
     for i, g in enumerate(groups):
         y = rows_top + ROW_HEIGHT * i + ROW_HEIGHT / 2
         for c in cols:
-            m = marks[(i, c.method)]
             my = y + (-7 if c.method == "direct" else 7)
             data = (f'data-label={quoteattr(g.name)} data-part={quoteattr(part)} '
                     f'data-method="{c.method}"')
-            if m.value is None:
-                out.append(f'<text class="not-run" {data} x="{x0 + 12:.1f}" y="{my + 4:.1f}" '
-                           f'font-size="10.5" font-style="italic" fill="#777">'
-                           f'{NAMES[c.method]} not run</text>')
+            taken = marks[(i, c.method, figures.TAKEN)]
+            if taken.value is None:
+                out.append(_note(x0 + 12, my, f"{NAMES[c.method]} not run", "not-run", data))
                 continue
-            g_out = [f'<g class="mark" {data} data-value="{m.value:.6g}">']
-            if m.low is not None and m.high is not None:
-                g_out.append(f'<line class="whisker" x1="{axis.x(m.low):.1f}" y1="{my:.1f}" '
-                             f'x2="{axis.x(m.high):.1f}" y2="{my:.1f}" stroke="#555" '
-                             'stroke-width="1.5"/>')
-            g_out.append(_marker(c.method, axis.x(m.value), my))
-            g_out.append("</g>")
-            out.append("".join(g_out))
+            if both:
+                seen = marks[(i, c.method, figures.SHOWN)]
+                if seen.value is not None:  # the gap between taking in and showing
+                    out.append(f'<line x1="{axis.x(taken.value):.1f}" y1="{my:.1f}" '
+                               f'x2="{axis.x(seen.value):.1f}" y2="{my:.1f}" '
+                               f'stroke="{COLOURS[c.method]}" stroke-opacity="0.45" '
+                               'stroke-width="2.5"/>')
+                    out.append(_mark(seen, c.method, my, axis, data, figures.SHOWN, False))
+                else:
+                    out.append(_note(axis.x(taken.value) + 9, my, seen.note, "shown-note", data))
+            out.append(_mark(taken, c.method, my, axis, data, figures.TAKEN, both))
     return out
+
+
+def _note(x, y, text, cls, data):
+    return (f'<text class="{cls}" {data} x="{x:.1f}" y="{y + 4:.1f}" font-size="10.5" '
+            f'font-style="italic" fill="#777">{escape(text)}</text>')
+
+
+def _mark(m, method, y, axis, data, measure, hollow):
+    out = [f'<g class="mark" {data} data-measure="{measure}" data-value="{m.value:.6g}">']
+    if m.low is not None and m.high is not None:
+        out.append(f'<line class="whisker" x1="{axis.x(m.low):.1f}" y1="{y:.1f}" '
+                   f'x2="{axis.x(m.high):.1f}" y2="{y:.1f}" stroke="#555" stroke-width="1.5"/>')
+    out.append(_marker(method, axis.x(m.value), y, hollow))
+    out.append("</g>")
+    return "".join(out)
 
 
 def png(svg_text):

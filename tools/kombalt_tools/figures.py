@@ -6,13 +6,18 @@ from . import stats
 from .records import METHODS
 
 
+TAKEN, SHOWN = "taken", "shown"  # the two measures: the terminal's answer, the window's pixels
+
+
 @dataclass
 class Mark:
-    value: float = None   # None: the method did not run in this group
+    value: float = None   # None: no figure (see `note`)
     low: float = None     # the whiskers, where there is more than one figure to span
     high: float = None
     spans: str = ""       # "runs" (a survey's rounds, repeated runs) or "samples"
     count: int = 0        # how many runs or samples the whiskers span
+    note: str = "not run"  # why there is no value: "not run", "not watched", "no frame shown",
+                           # "unsettled"
 
 
 @dataclass
@@ -66,20 +71,54 @@ def columns(runs):
     return out
 
 
-def mark(group, column):
-    figures = [r.parts[column.part][column.method] for r in group.runs
-               if column.part in r.parts and r.parts[column.part][column.method] is not None]
-    if not figures:
+def figures_of(run, column, measure=TAKEN):
+    """The run's figures of one part and method in one measure; None where it has none."""
+    if measure == SHOWN:
+        return (run.shown or {}).get(column.part, {}).get(column.method)
+    return run.parts.get(column.part, {}).get(column.method)
+
+
+def ran(group, column):
+    return any(figures_of(r, column) is not None for r in group.runs)
+
+
+def watched(group):
+    return any(r.shown is not None for r in group.runs)
+
+
+def mark(group, column, measure=TAKEN):
+    if not ran(group, column):
         return Mark()
-    if len(figures) > 1:
-        rates = [f.rate for f in figures]
+    if measure == SHOWN and not watched(group):
+        return Mark(note="not watched")
+    found = [f for f in (figures_of(r, column, measure) for r in group.runs) if f is not None]
+    rated = [f for f in found if f.rate]
+    if not rated:
+        outcomes = {o for f in found for o in getattr(f, "outcomes", ())}
+        return Mark(note="no frame shown" if outcomes == {"no_frame"} else "unsettled")
+    if len(rated) > 1:
+        rates = [f.rate for f in rated]
         low, high = stats.spread(rates)
-        return Mark(stats.median(rates), low, high, "runs", len(rates))
-    f = figures[0]
+        return Mark(stats.median(rates), low, high, "runs", len(rates), note="")
+    f = rated[0]
     if len(f.kept_us) < 2:
-        return Mark(f.rate)
+        return Mark(f.rate, note="")
     return Mark(f.rate, f.rate_of(max(f.kept_us)), f.rate_of(min(f.kept_us)), "samples",
-                len(f.kept_us))
+                len(f.kept_us), note="")
+
+
+def frames_shown(group, column):
+    """The frames the watcher saw in the group's repetitions, and the steps they drew (the
+    part's writes a repetition): "5 of 600"."""
+    seen = drawn = 0
+    for r in group.runs:
+        f = figures_of(r, column, SHOWN)
+        taken = r.raw["parts"][column.part][column.method] if f is not None else None
+        if f is None or not taken:
+            continue
+        seen += sum(f.frames)
+        drawn += int(taken.get("writes_per_run", 0)) * len(f.frames)
+    return seen, drawn
 
 
 def points(run):

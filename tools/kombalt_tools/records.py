@@ -29,6 +29,25 @@ class PartFigures:
 
 
 @dataclass
+class ShownFigures:
+    """What the window showed of one part and method: each repetition's outcome ("shown",
+    "unsettled", "no_frame"), the shown durations, the frames the watcher saw."""
+    unit: str
+    count: int
+    rate: float          # per second from the median of the shown; None where none was
+    kept_us: list        # the shown durations
+    outcomes: list
+    frames: list
+
+    @property
+    def samples(self):
+        return len(self.outcomes)
+
+    def rate_of(self, micros):
+        return self.count * 1e6 / micros if micros > 0 else 0.0
+
+
+@dataclass
 class Run:
     source: str          # "file:line", for messages
     label: str
@@ -38,12 +57,17 @@ class Run:
     version: str
     columns: int
     rows: int
-    repeat: int
+    repeat: int          # the --repeat given; None under --min-time
+    min_time_ms: int     # the --min-time given; 0 under --repeat
     survey_round: int    # 0: not a survey's
     host: dict
     parts: dict          # part -> {method: PartFigures or None}
     points: dict         # method -> points or None (the method did not run)
     raw: dict = field(repr=False, default_factory=dict)
+    # What the window showed: None where the run was not watched (or the record is no
+    # survey's), else part -> {method: ShownFigures or None}; why it could not be watched.
+    shown: dict = None
+    unwatched: str = ""
 
 
 class BadRecord(Exception):
@@ -158,7 +182,7 @@ def parse_record(obj, source):
         raise BadRecord("label: not a string")
     if label is None:
         label = default_label(terminal)
-    return Run(
+    run = Run(
         source=source,
         label=label_text(label) or "(no label)",
         date=_string(obj, "date", "", optional=True) or "",
@@ -167,13 +191,68 @@ def parse_record(obj, source):
         version=_string(obj, "version", "", optional=True) or "",
         columns=_integer(terminal, "columns", "terminal.", optional=True, default=0),
         rows=_integer(terminal, "rows", "terminal.", optional=True, default=0),
-        repeat=_integer(obj, "repeat", "", optional=True, minimum=1, default=1),
+        repeat=(None if obj.get("min_time_ms") is not None and obj.get("repeat") is None else
+                _integer(obj, "repeat", "", optional=True, minimum=1, default=1)),
+        min_time_ms=_integer(obj, "min_time_ms", "", optional=True, minimum=1, default=0),
         survey_round=_integer(obj, "survey_round", "", optional=True, minimum=1, default=0),
         host=_host(host or {}),
         parts=parts,
         points={m: _points(obj.get("result"), m, parts_obj, "result.") for m in METHODS},
         raw=obj,
     )
+    run.shown, run.unwatched = _shown(obj.get("shown"), parts)
+    return run
+
+
+OUTCOMES = ("shown", "unsettled", "no_frame")
+
+
+def _shown(shown, parts):
+    """The survey's `shown` object checked like the rest; (None, why) where not watched."""
+    if shown is None:
+        return None, ""
+    if not isinstance(shown, dict) or not isinstance(shown.get("watched"), bool):
+        raise BadRecord("shown: not an object with watched true or false")
+    if not shown["watched"]:
+        why = shown.get("why", "")
+        return None, label_text(why) if isinstance(why, str) else ""
+    out = {}
+    obj = _get(shown, "parts", "shown.")
+    if not isinstance(obj, dict):
+        raise BadRecord("shown.parts: not an object")
+    for name, methods in obj.items():
+        if name not in parts or not isinstance(methods, dict):
+            raise BadRecord(f"shown.parts.{name}: no such part, or not an object")
+        out[name] = {}
+        for m in METHODS:
+            out[name][m] = _shown_part(methods.get(m), parts[name][m],
+                                       f"shown.parts.{name}.{m}.")
+    return out, ""
+
+
+def _shown_part(f, taken, where):
+    if f is None or taken is None:
+        return None
+    outcomes = _get(f, "outcomes", where)
+    n = len(outcomes) if isinstance(outcomes, list) else -1
+    if n < 1 or not all(o in OUTCOMES for o in outcomes):
+        raise BadRecord(f"{where}outcomes: not a list of {', '.join(OUTCOMES)}")
+    samples, frames = _get(f, "samples_us", where), _get(f, "frames", where)
+    if not isinstance(samples, list) or len(samples) != n or not all(
+            (s is None) == (o != "shown") and (s is None or (isinstance(s, int) and
+                                                            not isinstance(s, bool) and s >= 0))
+            for s, o in zip(samples, outcomes)):
+        raise BadRecord(f"{where}samples_us: not one duration a shown repetition, else null")
+    if not isinstance(frames, list) or len(frames) != n or not all(
+            isinstance(x, int) and not isinstance(x, bool) and x >= 0 for x in frames):
+        raise BadRecord(f"{where}frames: not one count a repetition")
+    kept = [s for s in samples if s is not None]
+    median = None
+    if kept:
+        v = sorted(kept)
+        median = v[len(v) // 2] if len(v) % 2 else (v[len(v) // 2 - 1] + v[len(v) // 2]) / 2
+    rate = taken.count * 1e6 / median if median else None
+    return ShownFigures(taken.unit, taken.count, rate, kept, list(outcomes), list(frames))
 
 
 def _host(host):

@@ -1,6 +1,7 @@
 """kombalt-survey: one unattended run of kombalt a round in every terminal emulator installed,
 in rounds of a new order each, all at one size and font; then the ranking, the tables and the
 chart of the runs."""
+import fcntl
 import json
 import os
 import random
@@ -11,9 +12,13 @@ import sys
 import tempfile
 import time
 
-from . import chart, cli, figures, ranking, records, table, terminals
+from . import chart, cli, compare, figures, ranking, records, shown, table, terminals, version
 
 PROG = "kombalt-survey"
+# The default rule of repetitions, chosen by measurement (README: the shortest with which two
+# surveys reversed no clear verdict and the control stayed within its bound).
+DEFAULT_MIN_TIME = version.SURVEY_MIN_TIME
+CONTROL = " (control)"
 RUNNER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "runner.py")
 
 
@@ -26,8 +31,19 @@ def parser():
                    epilog=f"Report problems and read more: {cli.readme_path(__file__)}")
     p.add_argument("--rounds", type=_count(1, 99), help="rounds, each terminal once a round in a "
                    "new order (default 3)")
-    p.add_argument("--repeat", type=_count(1, 100),
-                   help="passed on to kombalt: each timed part N times (default 1)")
+    p.add_argument("--min-time", type=_count(1, 60000), metavar="MS",
+                   help="passed on to kombalt: each timed part repeated until its repetitions "
+                   f"add up to MS milliseconds and number at least 6 (default {DEFAULT_MIN_TIME})")
+    p.add_argument("--repeat", type=_count(1, 100), help="passed on to kombalt instead of "
+                   "--min-time: each timed part N times")
+    p.add_argument("--control", metavar="NAME", help="one terminal twice a round, as NAME and "
+                   "'NAME (control)': the survey says whether it tells the two apart, which it "
+                   "should almost never do")
+    p.add_argument("--settle", type=_count(0, 10000), help="passed on to kombalt: milliseconds "
+                   "of nothing sent around each repetition, in which the window shows its last "
+                   "frame (default 300)")
+    p.add_argument("--no-watch", action="store_true", help="no watcher of the windows: the "
+                   "figures taken in only (the display may then be shared)")
     p.add_argument("--timeout", type=_count(1, 3600), default=240,
                    help="seconds one run may take before it is stopped (default 240)")
     p.add_argument("--only", metavar="LIST", help="only these terminals, by name, comma-separated "
@@ -54,6 +70,12 @@ def _count(low, high):
 
 def main(argv):
     args = parser().parse_args(argv)
+    if args.repeat is not None and args.min_time is not None:
+        raise cli.usage_error(PROG, "--repeat and --min-time: give one rule for the repetitions, "
+                              "not both")
+    if args.control is not None and args.control not in terminals.NAMES:
+        raise cli.usage_error(PROG, f"--control: unknown terminal {args.control!r}; known: "
+                              f"{', '.join(terminals.NAMES)}")
     if args.list:
         wayland = bool(os.environ.get("WAYLAND_DISPLAY"))
         for name, needs, _ in terminals.TERMINALS:
@@ -63,7 +85,10 @@ def main(argv):
     chosen = choose(args.only)
     if args.source:
         conflicting = [o for o, v in (("--only", args.only), ("--rounds", args.rounds),
-                                      ("--repeat", args.repeat), ("--program", args.program))
+                                      ("--repeat", args.repeat), ("--program", args.program),
+                                      ("--min-time", args.min_time),
+                                      ("--settle", args.settle),
+                                      ("--no-watch", args.no_watch or None))
                        if v is not None]
         if conflicting:
             raise cli.usage_error(PROG, f"--from runs nothing: it cannot go with "
@@ -109,6 +134,8 @@ def survey(args, chosen):
                           "session or under X, e.g. xvfb-run -a -s '-screen 0 1920x1080x24' "
                           + PROG)
     program = find_program(args.program)
+    watcher = None if args.no_watch else watcher_for(wayland_only())
+    lock = hold_display() if watcher else None
     out = out_dir(args.out)
     wayland = bool(os.environ.get("WAYLAND_DISPLAY"))
     needs = {name: n for name, n, _ in terminals.TERMINALS}
@@ -120,7 +147,14 @@ def survey(args, chosen):
             cli.say(PROG, f"{name}: not installed, skipped")
     if not present:
         raise cli.Failure("none of the terminals asked for is installed (see --list)")
-    rounds, repeat = args.rounds or 3, args.repeat or 1
+    if args.control:
+        if args.control not in present:
+            raise cli.Failure(f"--control: {args.control} is not among the terminals measured")
+        present.append(args.control + CONTROL)
+    rounds = args.rounds or 3
+    rule = (["--repeat", str(args.repeat)] if args.repeat else
+            ["--min-time", str(args.min_time or DEFAULT_MIN_TIME)])
+    settle = 0 if args.no_watch else (300 if args.settle is None else args.settle)
     jsonl = os.path.join(out, "survey.jsonl")
     open(jsonl, "w").close()
     # A short directory of its own: tmux's socket path must stay under about 100 bytes.
@@ -129,15 +163,67 @@ def survey(args, chosen):
         ctx = terminals.Context(work, os.path.join(work, "tmux"), os.path.join(work, "tmux.conf"),
                                 f"kombalt-survey-{os.getpid()}", wayland)
         terminals.prepare(ctx)
-        runs = measure(ctx, present, rounds, repeat, program, args.timeout, jsonl)
+        how = Runs(program, rule, settle, watcher, args.timeout)
+        runs = measure(ctx, present, rounds, how, jsonl)
     finally:
         shutil.rmtree(work, ignore_errors=True)
+        if lock:
+            lock.close()
     if not runs:
         raise cli.Failure("no terminal gave a result")
     return write_report(runs, out)
 
 
-def measure(ctx, names, rounds, repeat, program, timeout, jsonl):
+class Runs:
+    """How each run goes: the program and its options, and the watcher of its window."""
+
+    def __init__(self, program, rule, settle, watcher, timeout):
+        self.program, self.rule, self.settle = program, rule, settle
+        self.watcher, self.timeout = watcher, timeout
+
+
+def wayland_only():
+    return bool(os.environ.get("WAYLAND_DISPLAY")) and not os.environ.get("DISPLAY")
+
+
+def watcher_for(wayland):
+    """kombalt-watch beside this tool, else on PATH; none under Wayland alone, which it cannot
+    watch (the survey then says so and gives the figures taken in)."""
+    if wayland:
+        cli.say(PROG, "Wayland has no way to watch another program's window: figures taken in "
+                "only")
+        return None
+    here = os.path.dirname(os.path.realpath(sys.argv[0]))
+    for c in (os.path.join(here, "kombalt-watch"), shutil.which("kombalt-watch")):
+        if c and os.access(c, os.X_OK):
+            return c
+    raise cli.Failure("no kombalt-watch beside this tool or on PATH; --no-watch measures "
+                      "without it")
+
+
+def hold_display():
+    """A watched survey needs a display of its own: the watcher takes the next window mapped,
+    so another survey's windows would be taken for this one's."""
+    name = "".join(c if c.isalnum() else "_" for c in os.environ.get("DISPLAY", ""))
+    path = os.path.join(tempfile.gettempdir(), f".kombalt-watch-display{name}.lock")
+    lock = open(path, "a+")
+    try:
+        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except OSError:
+        lock.seek(0)
+        holder = lock.read().strip() or "another process"
+        lock.close()
+        raise cli.Failure(f"the display {os.environ.get('DISPLAY')} is watched by another "
+                          f"survey ({holder}): a watched survey needs a display of its own "
+                          "(or --no-watch)")
+    lock.seek(0)
+    lock.truncate()
+    lock.write(f"process {os.getpid()}\n")
+    lock.flush()
+    return lock
+
+
+def measure(ctx, names, rounds, how, jsonl):
     runs, took = [], []
     total = rounds * len(names)
     for rnd in range(1, rounds + 1):
@@ -148,7 +234,7 @@ def measure(ctx, names, rounds, repeat, program, timeout, jsonl):
                                         " left")
             cli.say(PROG, f"round {rnd}/{rounds}, terminal {k}/{len(names)} ({name}){left}")
             start = time.monotonic()
-            run, why = run_one(ctx, name, rnd, repeat, program, timeout)
+            run, why = run_one(ctx, name, rnd, how)
             took.append(time.monotonic() - start)
             if run is None:
                 cli.say(PROG, f"{name}: {why}, skipped")
@@ -164,26 +250,71 @@ def time_left(seconds):
     return f"{round(seconds / 60)} min" if seconds >= 90 else f"{max(1, round(seconds))} s"
 
 
-def run_one(ctx, name, rnd, repeat, program, timeout):
+def run_one(ctx, name, rnd, how):
     tag = "".join(c if c.isalnum() else "-" for c in name) + f"-{rnd}"
-    files = {k: os.path.join(ctx.work, f"{tag}.{k}") for k in ("pid", "done", "log", "jsonl")}
-    command = [sys.executable, RUNNER, files["pid"], files["done"], files["log"], "--", program,
-               "--batch", "--repeat", str(repeat), "--json", files["jsonl"], "--label", name]
-    builder = dict((n, b) for n, _, b in terminals.TERMINALS)[name]
-    env = dict(terminals.environment(ctx), **terminals.extra_environment(name, ctx))
+    files = {k: os.path.join(ctx.work, f"{tag}.{k}")
+             for k in ("pid", "done", "log", "jsonl", "ready", "watch")}
+    command = [sys.executable, RUNNER, files["pid"], files["done"], files["log"], "--",
+               how.program, "--batch", *how.rule, "--settle", str(how.settle),
+               "--json", files["jsonl"], "--label", name]
+    base = name.removesuffix(CONTROL)  # the control is the same terminal under another label
+    builder = dict((n, b) for n, _, b in terminals.TERMINALS)[base]
+    env = dict(terminals.environment(ctx), **terminals.extra_environment(base, ctx))
+    watch = start_watcher(how.watcher, files) if how.watcher else None
+    if how.watcher and watch is None:
+        return None, "its watcher could not start"
     with open(os.path.join(ctx.work, f"{tag}.out"), "wb") as out:
         try:
             term = subprocess.Popen(builder(command, ctx), env=env, stdin=subprocess.DEVNULL,
                                     stdout=out, stderr=out, start_new_session=True)
         except OSError as e:
+            stop_watcher(watch)
             return None, f"failed to start: {e.strerror}"
-        ended = wait_for(files["done"], term, timeout)
+        ended = wait_for(files["done"], term, how.timeout)
         stop(files["pid"], term, name, ctx)
+    watched = stop_watcher(watch) == 0 and "# kombalt-watch" in read(files["watch"])
     if not os.path.exists(files["done"]):
         if ended == "timeout":
-            return None, f"no result in {timeout} s, stopped"
+            return None, f"no result in {how.timeout} s, stopped"
         return None, "failed to start: " + last_line(os.path.join(ctx.work, f"{tag}.out"))
-    return check_run(read(files["done"]), read(files["jsonl"]), last_line(files["log"]), name)
+    run, why = check_run(read(files["done"]), read(files["jsonl"]), last_line(files["log"]),
+                         name)
+    if os.environ.get("KOMBALT_SURVEY_KEEP"):  # a developer's look at the watcher's log
+        shutil.copy(files["watch"], os.path.join(os.environ["KOMBALT_SURVEY_KEEP"], tag + ".watch"))
+    if run is not None:
+        run.raw["shown"] = (shown.join(run.raw, shown.read_changes(read(files["watch"])))
+                            if watched else
+                            shown.unwatched("the watcher saw no window: " +
+                                            last_line(files["watch"] + ".err")))
+        run = records.parse_record(run.raw, name)
+    return run, why
+
+
+def start_watcher(tool, files):
+    """The watcher of the next window mapped, once it is ready to see it."""
+    watch = subprocess.Popen([tool, "--next-window", "--ready", files["ready"], "--out",
+                              files["watch"]], stdin=subprocess.PIPE,
+                             stderr=open(files["watch"] + ".err", "wb"))
+    for _ in range(100):
+        if os.path.exists(files["ready"]):
+            return watch
+        if watch.poll() is not None:
+            break
+        time.sleep(0.05)
+    stop_watcher(watch)
+    return None
+
+
+def stop_watcher(watch):
+    """Ends the watcher by closing its input; its status (0 where it watched to the end)."""
+    if watch is None:
+        return None
+    try:
+        watch.stdin.close()
+        return watch.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        watch.kill()
+        return watch.wait()
 
 
 def wait_for(done, term, timeout):
@@ -222,6 +353,7 @@ def stop(pid_file, term, name, ctx):
         except subprocess.TimeoutExpired:
             continue
     quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    name = name.removesuffix(CONTROL)
     if name == "tmux in xterm":
         subprocess.run(["tmux", "-S", ctx.tmux_socket, "kill-server"], **quiet)
     if name == "GNU screen in xterm":
@@ -278,42 +410,126 @@ def header(runs):
         where += f", {host['cpu']}" + (f" ({host['cores']} cores)" if host.get("cores") else "")
     what = (f"{rounds} round{'s' if rounds != 1 else ''}" if rounds else
             f"{len(runs)} run{'s' if len(runs) != 1 else ''} (not a survey)")
-    repeats = sorted({r.repeat for r in runs})
+    rules = sorted({f"--min-time {r.min_time_ms}" if r.min_time_ms else f"--repeat {r.repeat}"
+                    for r in runs})
+    settles = sorted({int(r.raw.get("settle_ms", 0)) for r in runs})
+    settle = f", --settle {'/'.join(map(str, settles))}" if any(settles) else ""
     day = figures.shared_day(runs) or "several days"
-    return (f"Survey of {size} terminals, {what}, --repeat {'/'.join(map(str, repeats))}, "
-            f"{where}, {day}")
+    return f"Survey of {size} terminals, {what}, {'/'.join(rules)}{settle}, {where}, {day}"
 
 
-def ranking_table(places):
-    lines = ["| rank | terminal | points, median of the rounds | range over the rounds | rounds | |",
-             "|---:|---|---:|---:|---:|---|"]
-    for i, p in enumerate(places, 1):
-        lines.append(f"| {i} | {table.md(p.group.name)} | {table.thousands(p.median)} | "
-                     f"{table.thousands(p.low)}–{table.thousands(p.high)} | {p.rounds} | "
-                     f"{table.md(p.verdict)} |")
+def score(x):
+    return f"{x:.2f}" if x is not None else "–"
+
+
+def ranking_table(rk):
+    measure = "shown" if rk.measure == figures.SHOWN else "taken in"
+    lines = [f"| rank | terminal | {measure}: to the best | against the one above |"
+             + (" taken in: to the best |" if rk.measure == figures.SHOWN else "")
+             + " points, median of the rounds | rounds |",
+             "|---:|---|---:|---|" + ("---:|" if rk.measure == figures.SHOWN else "")
+             + "---:|---:|"]
+    for i, s in enumerate(rk.standings, 1):
+        taken = f" {score(rk.taken.get(s.group.name))} |" if rk.measure == figures.SHOWN else ""
+        lines.append(f"| {i} | {table.md(s.group.name)} | {score(s.score)} | "
+                     f"{table.md(s.verdict)} |{taken} {table.thousands(ranking.points(s.group))} | "
+                     f"{len(s.group.runs)} |")
     return lines
+
+
+def apart_table(rk):
+    lines = ["| terminal | taken in: to the best | points, median of the rounds | why not watched |",
+             "|---|---:|---:|---|"]
+    for s in rk.apart:
+        why = {r.unwatched for r in s.group.runs if r.unwatched} or {"not watched"}
+        lines.append(f"| {table.md(s.group.name)} | {score(s.score)} | "
+                     f"{table.thousands(ranking.points(s.group))} | {table.md(', '.join(sorted(why)))} |")
+    return lines
+
+
+def ratio_table(groups, cols, measure, ranked):
+    """Each part and method's rate and its ratio to the best terminal's, with its interval."""
+    head = "| terminal | " + " | ".join(f"{c.title} ({c.unit}/s)" for c in cols) + " |"
+    lines = [head, "|---|" + "|".join("---:" for _ in cols) + "|"]
+    for g in groups:
+        cells = []
+        for c in cols:
+            m = figures.mark(g, c, measure)
+            if m.value is None:
+                cells.append(m.note)
+                continue
+            r = compare.to_best(g, c, ranked, measure)
+            cells.append(f"{table.thousands(m.value)}" + (f" ({r.text()})" if r else ""))
+        lines.append(f"| {table.md(g.name)} | " + " | ".join(cells) + " |")
+    return lines
+
+
+CAPTION = ("Ratios are to the best terminal of each part and method (below 1 is slower); an "
+           "overall figure is the geometric mean of the ratios over the parts and methods every "
+           "ranked terminal has. Intervals are 95 %, by a bootstrap paired by round "
+           f"({compare.RESAMPLES} resamples: rounds drawn with replacement, the same for both "
+           "terminals, and each terminal's samples within them); \"clearly\" only where the "
+           "interval excludes 1.")
+
+
+def control_lines(ctrl):
+    if ctrl is None:
+        return []
+    n, bad = len(ctrl.columns), ctrl.clearly_different
+    verdict = "clearly different" if ctrl.overall and ctrl.overall.excludes_one() else \
+        "no clear difference"
+    return ["", f"Control: {table.md(ctrl.name)} run twice a round as {table.md(ctrl.name)} and "
+            f"{table.md(ctrl.name)} (control): {verdict} overall "
+            f"({ctrl.overall.text() if ctrl.overall else '–'}); clearly different in {len(bad)} "
+            f"of {n} parts and methods" + (f" ({', '.join(c.title for c in bad)})" if bad else "")
+            + "."]
 
 
 def write_report(runs, out):
     groups = figures.group_runs(runs)
-    places = ranking.rank(groups)
-    ordered = [p.group for p in places]
     cols = figures.columns(runs)
-    text = [header(runs), ""] + ranking_table(places) + [
-        "", "Rates, median of the rounds, and their ratio to the first terminal:", ""]
-    text += table.rate_table(ordered, cols)
+    rk = ranking.rank(groups, cols)
+    controls = [g.label.removesuffix(CONTROL) for g in groups if g.label.endswith(CONTROL)]
+    control_name = controls[0] if controls else None
+    ctrl = ranking.control(groups, cols, control_name or "", rk.measure) if control_name else None
+    ordered = rk.groups
+    shown_ranked = rk.measure == figures.SHOWN
+    text = [header(runs), ""]
+    text += ["Ranked by what the windows showed (the last change of each repetition's pixels); "
+             "taken in (the terminal's answer to a request after the last byte) beside:"
+             if shown_ranked else "Ranked by what the terminals took in (the answer to a request "
+             "after the last byte); no window was watched:", ""]
+    text += ranking_table(rk)
+    if rk.apart:
+        text += ["", "Not watched (listed apart, never in the ranking above):", ""] + apart_table(rk)
+    text += control_lines(ctrl)
+    text += ["", CAPTION]
+    if shown_ranked:
+        text += ["", "Rates shown, median of the rounds, and their ratio to the best:", ""]
+        text += ratio_table(ordered, cols, figures.SHOWN, [s.group for s in rk.standings])
+        text += ["", "Frames shown of the steps drawn (at the watcher's sampling):", ""]
+        text += table.frames_table(ordered, cols)
+    text += ["", "Rates taken in, median of the rounds, and their ratio to the best:", ""]
+    text += ratio_table(ordered, cols, figures.TAKEN, ordered)
     with open(os.path.join(out, "survey.md"), "w", encoding="utf-8") as f:
         f.write("\n".join(text) + "\n")
+    what = "shown" if shown_ranked else "taken in"
     captions = [header(runs),
-                "Rows in the order of the ranking (points, DIRECT and BIOS added, median of the "
-                "rounds); each mark the median of the rounds"]
-    svg = chart.svg(ordered, cols, "KOMBALT survey: how fast each terminal takes in its screens",
-                    captions, places)
+                f"Rows in the order of the ranking by what was {what} (the geometric mean of the "
+                "ratios to the best); each mark the median of the rounds"]
+    svg = chart.svg(ordered, cols, f"KOMBALT survey: how fast each terminal "
+                    f"{'shows' if shown_ranked else 'takes in'} its screens", captions,
+                    rk.places())
     with open(os.path.join(out, "survey.svg"), "w", encoding="utf-8") as f:
         f.write(svg)
-    for i, p in enumerate(places, 1):
-        verdict = f"  ({p.verdict})" if p.verdict else ""
-        print(f"{i:>2}. {p.group.name}  {table.thousands(p.median)} points{verdict}")
+    for i, s in enumerate(rk.standings, 1):
+        beside = f", taken in {score(rk.taken.get(s.group.name))}" if shown_ranked else ""
+        verdict = f"  {s.verdict}" if s.verdict else ""
+        print(f"{i:>2}. {s.group.name}  {what} {score(s.score)}{beside}{verdict}")
+    for s in rk.apart:
+        print(f" -. {s.group.name}  not watched, taken in {score(s.score)}")
+    for line in control_lines(ctrl)[1:]:
+        print(line)
     cli.say(PROG, f"results: {os.path.join(out, 'survey.jsonl')}, tables: "
             f"{os.path.join(out, 'survey.md')}, chart: {os.path.join(out, 'survey.svg')}")
     return 0

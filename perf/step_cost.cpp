@@ -1,0 +1,76 @@
+// The instructions each timed repetition costs the program, counted by callgrind: an unattended
+// run (--repeat 3) on the renderer into a null sink, whose every stamp dumps callgrind's counts
+// since the last one, so each timed stretch's instructions stand in a file of their own.
+// Meant for valgrind; perf/step_cost.py runs it and prints the instructions a step.
+// Usage: valgrind --tool=callgrind --collect-atstart=yes kombalt_step_cost DATA_FILE [--margins]
+#include <valgrind/callgrind.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench/driver.h"
+#include "bench/part_table.h"
+#include "bench/run_settings.h"
+#include "leaping_clock.h"
+#include "platform/machine.h"
+#include "platform/terminal_display.h"
+#include "screen/screen_context.h"
+#include "ui/menu.h"
+
+namespace {
+
+using namespace kombalt;
+
+class NullSink final : public platform::OutputSink {
+ public:
+  unsigned long long writes = 0;
+  void write(std::string_view) override { ++writes; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  dataFilePath = argc > 1 ? argv[1] : "KOMBALT.$$$";
+  const bool margins = argc > 2 && std::string(argv[2]) == "--margins";
+  setAbortHandler([](int16_t) { throw platform::ExitCalled{0}; });
+  platform::Machine m;
+  platform::powerOn(m, platform::MachineConfig{});
+  NullSink sink;
+  platform::TerminalCaps caps;
+  caps.leftRightMargins = margins;
+  platform::TerminalDisplay terminal(m, sink, caps);
+  perf::LeapingClock clock;
+  platform::ObservableExit exit;
+  m.displays.push_back(&terminal);
+  m.clock = &clock;
+  m.processExit = &exit;
+  platform::setCurrentMachine(&m);
+  screenContext = ScreenContext{};
+  screenInit();
+  terminal.begin(m);
+  // With a stamp number (KOMBALT_FOCUS), counts are collected from that stamp to the next only
+  // (valgrind --collect-atstart=no), for callgrind_annotate's function profile of one stretch.
+  const char* focus = getenv("KOMBALT_FOCUS");
+  const int focused = focus ? atoi(focus) : 0;
+  int stamps = 0;
+  m.waitUntilShown = [&]() -> uint64_t {
+    terminal.flush();
+    ++stamps;
+    if (focused && (stamps == focused || stamps == focused + 1)) CALLGRIND_TOGGLE_COLLECT;
+    if (focused) return 0;
+    const std::string name = "stamp " + std::to_string(stamps);
+    CALLGRIND_DUMP_STATS_AT(name.c_str());
+    printf("stamp %d %llu\n", stamps, sink.writes);  // a step is one write
+    return 0;
+  };
+  RunSettings settings;
+  settings.batch = true;
+  settings.repeat = 3;
+  runBenchmark(80, 24, settings);
+  // The parts and methods in the order they ran, for the script.
+  for (const PartInfo& p : partTable())
+    for (const char* method : {"direct", "bios"}) printf("part %s %s\n", p.jsonName, method);
+  platform::setCurrentMachine(nullptr);
+  return 0;
+}

@@ -1,0 +1,55 @@
+// A small X client for the watcher's test: a window that shows three different frames at known
+// times and then draws the last one again, unchanged. Prints, for each painting, the
+// CLOCK_MONOTONIC microseconds before it was sent and after the server had done it.
+#include <time.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+uint64_t micros() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return uint64_t(ts.tv_sec) * 1000000 + uint64_t(ts.tv_nsec) / 1000;
+}
+
+// A round trip: every request before it has been carried out.
+void sync(xcb_connection_t* c) {
+  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+}  // namespace
+
+int main() {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(c)) return 1;
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_window_t w = xcb_generate_id(c);
+  const uint32_t background = screen->black_pixel;
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 200, 120, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL,
+                    &background);
+  xcb_map_window(c, w);
+  sync(c);
+  usleep(400000);  // the watcher reads the window whole meanwhile
+  const uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0x0000FF};
+  const xcb_gcontext_t gc = xcb_generate_id(c);
+  xcb_create_gc(c, gc, w, 0, nullptr);
+  for (uint32_t colour : colours) {
+    const uint64_t before = micros();
+    xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &colour);
+    const xcb_rectangle_t all{0, 0, 200, 120};
+    xcb_poly_fill_rectangle(c, w, gc, 1, &all);
+    sync(c);
+    printf("%" PRIu64 " %" PRIu64 " %06x\n", before, micros(), colour);
+    fflush(stdout);
+    usleep(150000);
+  }
+  usleep(300000);
+  xcb_disconnect(c);
+  return 0;
+}

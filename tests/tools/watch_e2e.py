@@ -1,0 +1,73 @@
+#!/usr/bin/env python3
+"""kombalt-watch under Xvfb on a small X client of the test's own, which paints three different
+frames 150 ms apart and then the last one again: the three are logged in order, each no later
+than 50 ms after it was painted, and the identical repaint is not; the watcher's errors say
+what is missing.
+
+Usage: watch_e2e.py WATCH PAINT_CLIENT
+Exits 77 (skipped) only where no X server can start.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+WATCH, CLIENT = sys.argv.pop(1), sys.argv.pop(1)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xserver import start_x  # noqa: E402
+
+
+class Watcher(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp()
+        cls.server, display = start_x(cls.work)
+        cls.env = dict(os.environ, DISPLAY=display)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.kill()
+        cls.server.wait()
+
+    def test_frames_in_order_in_time_and_no_repaint(self):
+        ready, log = os.path.join(self.work, "ready"), os.path.join(self.work, "log")
+        watch = subprocess.Popen([WATCH, "--next-window", "--ready", ready, "--out", log],
+                                 stdin=subprocess.PIPE, env=self.env)
+        for _ in range(100):
+            if os.path.exists(ready):
+                break
+            time.sleep(0.05)
+        self.assertTrue(os.path.exists(ready), "no ready file")
+        painted = subprocess.run([CLIENT], env=self.env, capture_output=True, text=True,
+                                 timeout=30).stdout.split("\n")
+        watch.stdin.close()  # the end of its input ends it
+        self.assertEqual(watch.wait(timeout=10), 0)
+        paints = [tuple(int(v) for v in line.split()[:2]) for line in painted if line]
+        self.assertEqual(len(paints), 4)
+        with open(log) as f:
+            changes = [int(line.split()[0]) for line in f if not line.startswith("#")]
+        seen = [t for t in changes if t >= paints[0][0]]
+        self.assertEqual(len(seen), 3, f"changes {changes}, paints {paints}")
+        for k, (t, (before, after)) in enumerate(zip(seen, paints)):
+            self.assertGreaterEqual(t, before, f"frame {k + 1} logged before it was painted")
+            self.assertLessEqual(t, after + 50000, f"frame {k + 1} logged late")
+
+    def test_a_window_that_is_not_there_and_a_display_that_is_not(self):
+        done = subprocess.run([WATCH, "--window", "0x7fffff"], env=self.env, capture_output=True,
+                              text=True, stdin=subprocess.DEVNULL)
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("kombalt-watch: no window", done.stderr)
+        env = dict(self.env)
+        env.pop("DISPLAY")
+        done = subprocess.run([WATCH, "--next-window"], env=env, capture_output=True, text=True)
+        self.assertEqual((done.returncode, done.stderr),
+                         (1, "kombalt-watch: no X display: DISPLAY is unset (a Wayland session "
+                             "cannot be watched)\n"))
+        done = subprocess.run([WATCH], capture_output=True, text=True)
+        self.assertEqual(done.returncode, 2)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,256 @@
+// kombalt-watch: writes one line per change of an X window's pixels, stamped with
+// CLOCK_MONOTONIC in microseconds (the clock of kombalt's stamps), so that what a terminal
+// showed can be set beside what it took in.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "change_log.h"
+#include "version.h"
+#include "x_window.h"
+
+namespace {
+
+using namespace kombalt::watch;
+
+volatile int gStop = 0;
+
+void onStop(int) {
+  gStop = 1;
+}
+
+uint64_t monotonicMicros() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return uint64_t(ts.tv_sec) * 1000000 + uint64_t(ts.tv_nsec) / 1000;
+}
+
+struct Options {
+  xcb_window_t window = 0;
+  bool next = false;
+  std::string ready, out;
+};
+
+const char kUsage[] =
+    "Usage: kombalt-watch (--window ID | --next-window) [--ready FILE] [--out FILE]\n"
+    "Writes a line per change of an X window's pixels: the time in microseconds of\n"
+    "CLOCK_MONOTONIC (at the last damage before the read that confirmed the change), the box\n"
+    "read (x y width height) and how many of its pixels changed. A repaint of the same pixels\n"
+    "is no change. Stops on SIGTERM or when its standard input closes.\n"
+    "  --window ID     the window to watch (decimal, or hexadecimal with 0x)\n"
+    "  --next-window   the next top-level window mapped on the display\n"
+    "  --ready FILE    written once it watches (with --next-window: once it waits for the\n"
+    "                  window), so that what maps the window can be started after it\n"
+    "  --out FILE      the lines go there instead of standard output\n"
+    "  --version       the version\n";
+
+int usageError(const std::string& why) {
+  fprintf(stderr, "kombalt-watch: %s\nTry 'kombalt-watch --help' for more information.\n",
+          why.c_str());
+  return 2;
+}
+
+int fail(const std::string& why) {
+  fprintf(stderr, "kombalt-watch: %s\n", why.c_str());
+  return 1;
+}
+
+// --name value or --name=value; 0 on success, else the exit status (the message written).
+int parse(int argc, char** argv, Options& o, bool& done) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i], value;
+    const size_t eq = arg.find('=');
+    const bool inlineValue = arg.rfind("--", 0) == 0 && eq != std::string::npos;
+    if (inlineValue) value = arg.substr(eq + 1), arg = arg.substr(0, eq);
+    const auto take = [&](std::string& into) {
+      if (inlineValue) return into = value, true;
+      if (i + 1 >= argc) return false;
+      into = argv[++i];
+      return true;
+    };
+    if (arg == "--help" || arg == "-h") {
+      fputs(kUsage, stdout);
+      done = true;
+      return 0;
+    }
+    if (arg == "--version") {
+      printf("kombalt-watch %s\nLicense: MIT\n", KOMBALT_VERSION);
+      done = true;
+      return 0;
+    }
+    if (arg == "--next-window") {
+      o.next = true;
+    } else if (arg == "--window") {
+      std::string id;
+      char* end = nullptr;
+      if (!take(id)) return usageError("--window: needs a window id");
+      const unsigned long v = strtoul(id.c_str(), &end, 0);
+      if (id.empty() || *end || v == 0 || v > 0xFFFFFFFFul)
+        return usageError("--window: '" + id + "' is not a window id");
+      o.window = xcb_window_t(v);
+    } else if (arg == "--ready" || arg == "--out") {
+      if (!take(arg == "--ready" ? o.ready : o.out)) return usageError(arg + ": needs a file");
+    } else {
+      return usageError("unknown option '" + arg + "'");
+    }
+  }
+  if (o.next == (o.window != 0)) return usageError("give either --window ID or --next-window");
+  return 0;
+}
+
+bool writeReady(const std::string& path) {
+  if (path.empty()) return true;
+  const std::string aside = path + ".tmp";
+  FILE* f = fopen(aside.c_str(), "w");
+  if (!f) return false;
+  fprintf(f, "%d\n", int(getpid()));
+  return fclose(f) == 0 && rename(aside.c_str(), path.c_str()) == 0;
+}
+
+class Watch {
+ public:
+  Watch(XDisplay& display, xcb_window_t id, FILE* out) : display_(display), w_(display, id),
+                                                        out_(out) {}
+
+  // The window read whole: the first picture every change is told against.
+  bool begin(std::string& error) {
+    if (!w_.start(error)) return false;
+    const uint32_t* pixels = w_.read({0, 0, w_.width(), w_.height()});
+    if (!pixels) {
+      error = "the window cannot be read: it is not viewable";
+      return false;
+    }
+    log_.reset(w_.width(), w_.height(),
+               std::vector<uint32_t>(pixels, pixels + size_t(w_.width()) * size_t(w_.height())));
+    w_.clearArea();
+    w_.rearmTick();
+    fprintf(out_, "# kombalt-watch %s display %s window 0x%x %dx%d depth %d\n", KOMBALT_VERSION,
+            display_.name().c_str(), w_.id(), w_.width(), w_.height(), w_.depth());
+    fflush(out_);
+    return true;
+  }
+
+  // Until a signal, the end of standard input or the end of the window.
+  int run() {
+    std::string error;
+    while (!gStop && !gone_) {
+      const std::optional<uint64_t> due = log_.due();
+      const uint64_t now = monotonicMicros();
+      const int wait = !due ? 200 : *due > now ? int((*due - now + 999) / 1000) : 0;
+      pollfd p[2] = {{display_.fd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+      if (poll(p, 2, wait) > 0 && (p[1].revents & (POLLIN | POLLHUP)) && inputEnded()) break;
+      if (!events(error)) return fail(error);
+      const std::optional<uint64_t> next = log_.due();
+      if (next && monotonicMicros() >= *next) confirm();
+      if (xcb_connection_has_error(display_.connection())) return fail("the X connection ended");
+    }
+    if (log_.due()) confirm();
+    if (gone_) fprintf(out_, "# the window is gone\n");
+    fflush(out_);
+    return 0;
+  }
+
+ private:
+  bool inputEnded() {
+    char buf[256];
+    const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    return n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN);
+  }
+
+  bool events(std::string& error) {
+    xcb_connection_t* c = display_.connection();
+    const uint64_t arrived = monotonicMicros();
+    bool ticked = false;
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+      const std::unique_ptr<xcb_generic_event_t, decltype(&free)> event(e, &free);
+      const uint8_t type = e->response_type & 0x7F;
+      if (type == display_.damageEvent() + XCB_DAMAGE_NOTIFY) {
+        const auto* d = reinterpret_cast<xcb_damage_notify_event_t*>(e);
+        const Box area{d->area.x, d->area.y, d->area.width, d->area.height};
+        // Where comes first and sets no time; when marks the damage's arrival.
+        if (w_.isArea(d->damage)) log_.grow(area);
+        if (w_.isTick(d->damage)) log_.damaged(area, arrived), ticked = true;
+      } else if (type == XCB_CONFIGURE_NOTIFY) {
+        const auto* cfg = reinterpret_cast<xcb_configure_notify_event_t*>(e);
+        if (cfg->window == w_.id() && (cfg->width != log_.width() || cfg->height != log_.height()))
+          if (!resized(arrived, error)) return false;
+      } else if (type == XCB_DESTROY_NOTIFY) {
+        gone_ = true;
+      }
+    }
+    if (ticked) w_.rearmTick();
+    return true;
+  }
+
+  // A new size is a change of the whole window, read afresh.
+  bool resized(uint64_t at, std::string& error) {
+    if (!w_.start(error)) return false;
+    const uint32_t* pixels = w_.read({0, 0, w_.width(), w_.height()});
+    if (!pixels) return true;  // read again at the next damage
+    log_.reset(w_.width(), w_.height(),
+               std::vector<uint32_t>(pixels, pixels + size_t(w_.width()) * size_t(w_.height())));
+    fprintf(out_, "# resized %dx%d\n%" PRIu64 " 0 0 %d %d %d\n", w_.width(), w_.height(), at,
+            w_.width(), w_.height(), w_.width() * w_.height());
+    return true;
+  }
+
+  void confirm() {
+    const Box box = log_.pending();
+    w_.clearArea();
+    const uint32_t* pixels = w_.read(box);
+    if (!pixels) {  // not viewable just now: the next damage reads again
+      log_.forget();
+      return;
+    }
+    if (const std::optional<Change> c = log_.confirm(pixels, box.w))
+      fprintf(out_, "%" PRIu64 " %d %d %d %d %" PRIu64 "\n", c->micros, c->box.x, c->box.y,
+              c->box.w, c->box.h, c->pixels);
+  }
+
+  XDisplay& display_;
+  WatchedWindow w_;
+  FILE* out_;
+  ChangeLog log_;
+  bool gone_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  bool done = false;
+  if (const int status = parse(argc, argv, o, done); status != 0 || done) return status;
+  struct sigaction sa {};
+  sa.sa_handler = onStop;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  FILE* out = stdout;
+  if (!o.out.empty() && !(out = fopen(o.out.c_str(), "w")))
+    return fail(o.out + ": " + strerror(errno));
+  XDisplay display;
+  std::string error;
+  if (!display.open(error)) return fail(error);
+  if (o.next) {
+    watchForWindows(display);
+    if (!writeReady(o.ready)) return fail(o.ready + ": " + strerror(errno));
+    o.window = nextMappedWindow(display, gStop);
+    if (!o.window) return gStop ? 0 : fail("the X connection ended before a window was mapped");
+  }
+  Watch watch(display, o.window, out);
+  if (!watch.begin(error)) return fail(error);
+  if (!o.next && !writeReady(o.ready)) return fail(o.ready + ": " + strerror(errno));
+  const int status = watch.run();
+  if (out != stdout && fclose(out) != 0) return fail(o.out + ": " + strerror(errno));
+  return status;
+}
