@@ -3,7 +3,7 @@
 # Usage: ensure-deps.sh run|test|perf|fuzz|format|package|survey
 set -eu
 
-build="cmake g++ make libc6-dev nlohmann-json3-dev pkg-config libxcb1-dev libxcb-damage0-dev libxcb-xfixes0-dev libxcb-shm0-dev"
+build="cmake g++ make libc6-dev nlohmann-json3-dev pkg-config libxcb1-dev libxcb-damage0-dev libxcb-xfixes0-dev libxcb-shm0-dev libxcb-sync-dev"
 fuzz="clang libclang-rt-dev"
 case "${1:-run}" in
   run) packages="$build" ;;

@@ -30,18 +30,19 @@ std::string usageText(const std::string& readme) {
          most +
          ") after one warm-up run\n"
          "                   and take the median\n"
-         "  --min-time MS    instead of --repeat: after one warm-up, repeat each timed part\n"
-         "                   until its repetitions add up to MS milliseconds and number at\n"
-         "                   least 6 (at most " +
+         "  --min-time MS    instead of --repeat: after one warm-up, repeat each timed\n"
+         "                   part until its repetitions add up to MS milliseconds and\n"
+         "                   number at least 6 (at most " +
          most +
          ")\n"
          "  --json FILE      append the run's figures to FILE as one JSON line (- for\n"
          "                   standard output), once the terminal is restored\n"
          "  --label TEXT     the run's name in the JSON line and on charts (UTF-8);\n"
          "                   without it, the terminal's name and size\n"
-         "  --settle MS      send nothing for MS milliseconds after each counted repetition\n"
-         "                   and before its start stamp, so that a watcher of the window\n"
-         "                   sees each repetition's last frame apart (0 to 10000)\n"
+         "  --settle MS      send nothing for MS milliseconds after each counted\n"
+         "                   repetition and before its start stamp, so that a watcher of\n"
+         "                   the window sees each repetition's last frame apart\n"
+         "                   (0 to 10000)\n"
          "  --sync           wrap each screen update in synchronized output where the\n"
          "                   terminal has it (mode 2026)\n"
          "  -h, --help, /?   show this help\n"

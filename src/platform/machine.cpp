@@ -39,6 +39,7 @@ void powerOn(Machine& m, const MachineConfig& config) {
   m.rows = std::clamp(config.rows, 1, 255);
   m.columns = std::clamp(config.columns, 1, 255);
   m.vram.assign(size_t(m.rows) * size_t(m.columns), Cell(0x0720));
+  m.writtenRows.assign(size_t(m.rows), 0);
   m.videoMode = config.videoMode ? config.videoMode : videoModeForSize(m.rows, m.columns);
   m.charHeight = config.charHeight;
   m.cursorRow = m.cursorCol = 0;

@@ -67,6 +67,9 @@ struct TerminalInfo {
 struct Machine {
   int rows = 0, columns = 0;
   std::vector<Cell> vram;
+  // Rows the program wrote directly since the displays were last told of them whole, as a
+  // memory controller's dirty bits: only there may a display's picture differ from the VRAM.
+  std::vector<uint8_t> writtenRows;
   uint8_t videoMode = 0;
   uint8_t charHeight = 16;
   int cursorRow = 0, cursorCol = 0;

@@ -572,11 +572,8 @@ void TerminalDisplay::openRow(const ScrollWindow& w, bool terminalCleared) {
 // character cut by the window's edge) are shown from the VRAM, as the BIOS scroll would.
 void TerminalDisplay::showVramDifferences(const Machine& m, const ScrollWindow& w) {
   const int width = w.right - w.left + 1;
-  const size_t first = size_t(w.top) * cols_, block = size_t(w.bottom - w.top + 1) * cols_;
-  if (width == cols_ &&
-      std::memcmp(shown_.data() + first, m.vram.data() + first, block * sizeof(Cell)) == 0)
-    return;  // the usual case, the rows as one block
   for (int r = w.top; r <= w.bottom; ++r) {
+    if (!m.writtenRows[size_t(r)]) continue;  // nothing the program wrote itself is there
     const size_t base = size_t(r) * cols_;
     const Cell* shown = shown_.data() + base;
     const Cell* vram = m.vram.data() + base;

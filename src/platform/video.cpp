@@ -9,6 +9,10 @@ namespace {
 void show(Machine& m, int first, int count, Source why) {
   if (count <= 0) return;
   for (Display* d : m.displays) d->showCells(m, first, count, why);
+  // The rows the displays were told of whole hold no write they do not know.
+  const int cols = m.columns;
+  for (int r = (first + cols - 1) / cols; (r + 1) * cols <= first + count; ++r)
+    m.writtenRows[size_t(r)] = 0;
 }
 
 bool onScreen(const Machine& m, int row, int col) {
@@ -55,15 +59,25 @@ void videoScroll(bool up, uint8_t fillAttr, int top, int left, int bottom, int r
   const int width = right - left + 1;
   Cell* v = m.vram.data();
   const Cell blank = Cell(fillAttr << 8 | 0x20);
-  if (up) {
-    for (int r = top; r < bottom; ++r)
-      std::memmove(v + r * m.columns + left, v + (r + 1) * m.columns + left, width * sizeof(Cell));
-    std::fill_n(v + bottom * m.columns + left, width, blank);
+  const int cols = m.columns;
+  uint8_t* written = m.writtenRows.data();
+  if (width == cols) {  // whole rows: one block moves, and what is known of them with it
+    Cell* at = v + top * cols;
+    std::memmove(up ? at : at + cols, up ? at + cols : at, size_t(bottom - top) * cols * sizeof(Cell));
+    std::memmove(written + top + (up ? 0 : 1), written + top + (up ? 1 : 0), size_t(bottom - top));
+  } else if (up) {
+    for (int r = top; r < bottom; ++r) {
+      std::memmove(v + r * cols + left, v + (r + 1) * cols + left, width * sizeof(Cell));
+      written[r] |= written[r + 1];  // part of a row moved: either row's write may be in it
+    }
   } else {
-    for (int r = bottom; r > top; --r)
-      std::memmove(v + r * m.columns + left, v + (r - 1) * m.columns + left, width * sizeof(Cell));
-    std::fill_n(v + top * m.columns + left, width, blank);
+    for (int r = bottom; r > top; --r) {
+      std::memmove(v + r * cols + left, v + (r - 1) * cols + left, width * sizeof(Cell));
+      written[r] |= written[r - 1];
+    }
   }
+  if (width == cols) written[up ? bottom : top] = 0;  // blanked by this service
+  std::fill_n(v + (up ? bottom : top) * cols + left, width, blank);
   const ScrollWindow w{top, left, bottom, right, up, fillAttr};
   for (Display* d : m.displays) d->scrollWindow(m, w);
   endServiceCall(m);
@@ -83,6 +97,9 @@ void videoTeletype(uint8_t ch) {
       Cell* v = m.vram.data();
       std::memmove(v, v + m.columns, size_t(m.rows - 1) * m.columns * sizeof(Cell));
       std::fill_n(v + (m.rows - 1) * m.columns, m.columns, Cell(attr << 8 | 0x20));
+      uint8_t* written = m.writtenRows.data();
+      std::memmove(written, written + 1, size_t(m.rows - 1));
+      written[m.rows - 1] = 0;
       const ScrollWindow w{0, 0, m.rows - 1, m.columns - 1, true, attr};
       for (Display* d : m.displays) d->scrollWindow(m, w);
     }
@@ -196,6 +213,13 @@ void videoForgetShown() {
 void videoShowNow() {
   Machine& m = currentMachine();
   for (Display* d : m.displays) d->showNow(m);
+}
+
+void videoVramWritten(int first, int count) {
+  Machine& m = currentMachine();
+  if (count <= 0 || first < 0 || m.columns <= 0) return;
+  const int last = std::min(first + count, m.cellCount()) - 1;
+  for (int r = first / m.columns; r <= last / m.columns; ++r) m.writtenRows[size_t(r)] = 1;
 }
 
 uint64_t videoWaitUntilShown() {

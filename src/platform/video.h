@@ -37,6 +37,9 @@ void videoRedraw(const Cell* first, int count);
 void videoEndStep();
 void videoForgetShown();
 void videoShowNow();
+// Not a BIOS service: the program wrote cells first to first + count - 1 of the VRAM itself (the
+// emulated memory's record of it; the displays are not told until a redraw).
+void videoVramWritten(int first, int count);
 // Waits until the display shows everything the services have sent (the measurement barrier).
 // Returns the stamp's time where the wait took it itself, else 0.
 uint64_t videoWaitUntilShown();

@@ -32,8 +32,11 @@ int putBytes(int at, const char* text, TextAttr attr) {
   return at + n;
 }
 
-void putGlyph(int at, uint8_t ch, TextAttr attr) {
-  if (at < cellCount()) screenContext.vram[at] = Cell(attr << 8 | ch);
+// Returns the next cell.
+int putGlyph(int at, uint8_t ch, TextAttr attr) {
+  if (at >= cellCount()) return at;
+  screenContext.vram[at] = Cell(attr << 8 | ch);
+  return at + 1;
 }
 
 void redraw(int first, int count) {
@@ -58,17 +61,17 @@ Window clipWindow(int top, int left, int bottom, int right) {
 
 void vramPutString(int16_t row, int16_t column, const char* text, TextAttr attr) {
   const int at = cellIndex(row, column);
-  if (at >= 0) putBytes(at, text, attr);
+  if (at >= 0) platform::videoVramWritten(at, putBytes(at, text, attr) - at);
 }
 
 void vramPutNumberedLine(int16_t row, int16_t column, const char* label, const char* text,
                          TextAttr labelAttr, TextAttr textAttr, TextAttr endAttr) {
-  int at = cellIndex(row, column);
-  if (at < 0) return;
-  at = putBytes(at, label, labelAttr);
-  putGlyph(at++, glyph::kVertical, labelAttr);
+  const int first = cellIndex(row, column);
+  if (first < 0) return;
+  int at = putBytes(first, label, labelAttr);
+  at = putGlyph(at, glyph::kVertical, labelAttr);
   if (at < cellCount()) at = putBytes(at, text, textAttr);
-  putGlyph(at, glyph::kEndOfLine, endAttr);
+  platform::videoVramWritten(first, putGlyph(at, glyph::kEndOfLine, endAttr) - first);
 }
 
 void vramPrintf(int16_t row, int16_t column, TextAttr attr, const char* format, ...) {
@@ -86,6 +89,7 @@ void vramFillRows(int16_t top, int16_t bottom, TextAttr attr) {
   if (b < t) return;
   std::fill_n(screenContext.vram + t * screenContext.columns, (b - t + 1) * screenContext.columns,
               Cell(attr << 8 | glyph::kBlank));
+  platform::videoVramWritten(t * screenContext.columns, (b - t + 1) * screenContext.columns);
 }
 
 void vramScrollUp(int16_t top, int16_t left, int16_t bottom, int16_t right, TextAttr fillAttr) {
@@ -93,8 +97,14 @@ void vramScrollUp(int16_t top, int16_t left, int16_t bottom, int16_t right, Text
   if (w.width <= 0) return;
   const int cols = screenContext.columns;
   Cell* row = screenContext.vram + w.top * cols + w.left;
-  for (int k = w.top; k < w.bottom; ++k, row += cols) std::memcpy(row, row + cols, w.width * 2);
+  if (w.width == cols) {  // whole rows: one block
+    std::memmove(row, row + cols, size_t(w.bottom - w.top) * cols * sizeof(Cell));
+    row += (w.bottom - w.top) * cols;
+  } else {
+    for (int k = w.top; k < w.bottom; ++k, row += cols) std::memcpy(row, row + cols, w.width * 2);
+  }
   std::fill_n(row, w.width, Cell(fillAttr << 8 | glyph::kBlank));
+  platform::videoVramWritten(w.top * cols, (w.bottom - w.top + 1) * cols);
 }
 
 void vramScrollDown(int16_t top, int16_t left, int16_t bottom, int16_t right, TextAttr fillAttr) {
@@ -102,8 +112,14 @@ void vramScrollDown(int16_t top, int16_t left, int16_t bottom, int16_t right, Te
   if (w.width <= 0) return;
   const int cols = screenContext.columns;
   Cell* row = screenContext.vram + w.bottom * cols + w.left;
-  for (int k = w.bottom; k > w.top; --k, row -= cols) std::memcpy(row, row - cols, w.width * 2);
+  if (w.width == cols) {
+    row -= (w.bottom - w.top) * cols;
+    std::memmove(row + cols, row, size_t(w.bottom - w.top) * cols * sizeof(Cell));
+  } else {
+    for (int k = w.bottom; k > w.top; --k, row -= cols) std::memcpy(row, row - cols, w.width * 2);
+  }
   std::fill_n(row, w.width, Cell(fillAttr << 8 | glyph::kBlank));
+  platform::videoVramWritten(w.top * cols, (w.bottom - w.top + 1) * cols);
 }
 
 void vramRefreshAll() {
@@ -143,6 +159,7 @@ void paintAttrRow(int16_t row, int16_t column, int16_t count, TextAttr attr) {
   const int n = std::min<int>(count, cellCount() - at);
   Cell* v = screenContext.vram + at;
   for (int i = 0; i < n; ++i) v[i] = Cell(attr << 8 | (v[i] & 0xFF));
+  platform::videoVramWritten(at, n);
   redraw(at, n);
 }
 
@@ -154,11 +171,13 @@ void invertAttrRow(int16_t row, int16_t column, int16_t count) {
   const int n = std::min<int>(count, cellCount() - at);
   Cell* v = screenContext.vram + at;
   for (int i = 0; i < n; ++i) v[i] = Cell(inverted << 8 | (v[i] & 0xFF));
+  platform::videoVramWritten(at, n);
   redraw(at, n);
 }
 
 void clearScreen() {
   std::fill_n(screenContext.vram, cellCount(), Cell(uint8_t(screenContext.textColor) << 8 | 0x20));
+  platform::videoVramWritten(0, cellCount());
   redraw(0, cellCount());
   setCursor(0, 0);
 }

@@ -133,7 +133,7 @@ class Watch {
     log_.reset(w_.width(), w_.height(),
                std::vector<uint32_t>(pixels, pixels + size_t(w_.width()) * size_t(w_.height())));
     w_.clearArea();
-    w_.rearmTick();
+    w_.rearmTick({0, 0, w_.width(), w_.height()});
     fprintf(out_, "# kombalt-watch %s display %s window 0x%x %dx%d depth %d\n", KOMBALT_VERSION,
             display_.name().c_str(), w_.id(), w_.width(), w_.height(), w_.depth());
     fflush(out_);
@@ -171,6 +171,7 @@ class Watch {
     xcb_connection_t* c = display_.connection();
     const uint64_t arrived = monotonicMicros();
     bool ticked = false;
+    Box ticks;  // what the ticks of this batch named
     while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
       const std::unique_ptr<xcb_generic_event_t, decltype(&free)> event(e, &free);
       const uint8_t type = e->response_type & 0x7F;
@@ -179,7 +180,11 @@ class Watch {
         const Box area{d->area.x, d->area.y, d->area.width, d->area.height};
         // Where comes first and sets no time; when marks the damage's arrival.
         if (w_.isArea(d->damage)) log_.grow(area);
-        if (w_.isTick(d->damage)) log_.damaged(area, arrived), ticked = true;
+        if (w_.isTick(d->damage)) {
+          log_.damaged(area, arrived);
+          ticked = true;
+          ticks = unite(ticks, area);
+        }
       } else if (type == XCB_CONFIGURE_NOTIFY) {
         const auto* cfg = reinterpret_cast<xcb_configure_notify_event_t*>(e);
         if (cfg->window == w_.id() && (cfg->width != log_.width() || cfg->height != log_.height()))
@@ -188,7 +193,7 @@ class Watch {
         gone_ = true;
       }
     }
-    if (ticked) w_.rearmTick();
+    if (ticked) w_.rearmTick(ticks);
     return true;
   }
 

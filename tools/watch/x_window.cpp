@@ -85,6 +85,8 @@ void WatchedWindow::release() {
   xcb_connection_t* c = display_.connection();
   if (area_) xcb_damage_destroy(c, area_);
   if (tick_) xcb_damage_destroy(c, tick_);
+  if (seen_) xcb_xfixes_destroy_region(c, seen_);
+  seen_ = 0;
   if (segment_) xcb_shm_detach(c, segment_);
   if (pixels_) shmdt(pixels_);
   if (shmId_ >= 0) shmctl(shmId_, IPC_RMID, nullptr);
@@ -115,6 +117,8 @@ bool WatchedWindow::start(std::string& error) {
   xcb_damage_create(c, area_, window_, XCB_DAMAGE_REPORT_LEVEL_BOUNDING_BOX);
   tick_ = xcb_generate_id(c);
   xcb_damage_create(c, tick_, window_, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+  seen_ = xcb_generate_id(c);
+  xcb_xfixes_create_region(c, seen_, 0, nullptr);
   shmId_ = shmget(IPC_PRIVATE, size_t(width_) * size_t(height_) * 4, IPC_CREAT | 0600);
   if (shmId_ < 0) {
     error = "no shared memory for a window of " + std::to_string(width_) + "x" +
@@ -143,9 +147,12 @@ void WatchedWindow::clearArea() {
   xcb_damage_subtract(display_.connection(), area_, XCB_NONE, XCB_NONE);
 }
 
-void WatchedWindow::rearmTick() {
-  xcb_damage_subtract(display_.connection(), tick_, XCB_NONE, XCB_NONE);
-  xcb_flush(display_.connection());
+void WatchedWindow::rearmTick(const Box& area) {
+  xcb_connection_t* c = display_.connection();
+  const xcb_rectangle_t r{int16_t(area.x), int16_t(area.y), uint16_t(area.w), uint16_t(area.h)};
+  xcb_xfixes_set_region(c, seen_, 1, &r);
+  xcb_damage_subtract(c, tick_, seen_, XCB_NONE);
+  xcb_flush(c);
 }
 
 void watchForWindows(XDisplay& display) {

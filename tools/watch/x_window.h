@@ -41,7 +41,8 @@ class XDisplay {
 // as the window. Damage comes in two kinds of event, so that a terminal drawing glyph after glyph
 // never floods the watcher: where (the bounding box of what was damaged since the last read,
 // sent when it grows) and when (one event each time damage starts again after the watcher
-// re-armed it, which it does at once: the last such event is the last damage to a round trip).
+// re-armed it, which it does at once, subtracting only the area the event named, so that damage
+// which came meanwhile elsewhere is reported again rather than lost).
 class WatchedWindow {
  public:
   WatchedWindow(XDisplay& display, xcb_window_t window);
@@ -64,8 +65,9 @@ class WatchedWindow {
   bool isTick(xcb_damage_damage_t d) const { return d == tick_; }
   // Before a read: the area starts afresh.
   void clearArea();
-  // After a tick: the next damage sends the next one.
-  void rearmTick();
+  // After a tick of `area`: that much is taken as seen; damage that came since, anywhere else,
+  // is reported at once by the server, and the next damage sends the next tick.
+  void rearmTick(const Box& area);
 
  private:
   void release();
@@ -73,6 +75,7 @@ class WatchedWindow {
   xcb_window_t window_;
   int width_ = 0, height_ = 0, depth_ = 0;
   xcb_damage_damage_t area_ = 0, tick_ = 0;
+  xcb_xfixes_region_t seen_ = 0;  // the area of the last tick
   xcb_shm_seg_t segment_ = 0;
   int shmId_ = -1;
   uint32_t* pixels_ = nullptr;
