@@ -108,10 +108,9 @@ void fillPanes(BenchRun& run, const TestCorpus& c, const Pane& upper, const Pane
   forgetShownScreen();  // a start screen is drawn whole
   for (int16_t r = upper.top; r <= upper.bottom; ++r)
     putNumberedTestLine(run, r, r, c.fullLine[r - 1]);
-  vramRefreshRows(upper.title, upper.bottom);
   for (int16_t r = lower.top; r <= lower.bottom; ++r)
     putNumberedTestLine(run, r, r - lower.title, c.fullLine[r - lower.title - 1]);
-  vramRefreshRows(lower.title, lower.bottom);
+  vramRefreshAll();  // the key bar too, or the first redraw of the timed part would send it
 }
 
 void drawScreen(const Layout& l, const Pane& lower) {

@@ -16,8 +16,8 @@ constexpr uint16_t kRowsLessOne = 0x84, kCharHeight = 0x85;
 uint8_t bdaReadByte(uint16_t offset);
 uint16_t bdaReadWord(uint16_t offset);
 
-DateTime dosDateTime();      // interrupt 21h AH=2Ah and AH=2Ch
-uint64_t monotonicMicros();  // the measurement clock
+DateTime dosDateTime();             // interrupt 21h AH=2Ah and AH=2Ch
+uint64_t monotonicMicros();         // the measurement clock
 void sleepMicros(uint64_t micros);  // the measurement clock lets them pass
 
 }  // namespace kombalt::platform

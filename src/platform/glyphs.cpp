@@ -86,6 +86,7 @@ void buildPairs(Tables& t) {
       t.glyphs.pairCode[sjis] =
           bytes | uint64_t(g.length) << 32 |
           (g.width == GlyphWidth::Ambiguous ? GlyphTables::kAmbiguousCode : 0);
+      if (g.width == GlyphWidth::Wide && g.length == 3) t.glyphs.widePair[sjis] = bytes;
       if (!privateUse) t.fromUnicode.emplace(cp, sjis);
     }
   }

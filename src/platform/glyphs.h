@@ -34,6 +34,9 @@ struct GlyphTables {
   // into one word: the UTF-8 bytes in the low 32 bits, the length in bits 32-39 (0 for any pair
   // that is none), 1 in bit 40 for an ambiguous glyph.
   uint64_t pairCode[65536];
+  // For the commonest of them, a pair two columns wide everywhere whose UTF-8 takes three bytes:
+  // those bytes (the fourth 0), by the same index; 0 for every other.
+  uint32_t widePair[65536];
   static constexpr uint64_t kAmbiguousCode = uint64_t(1) << 40;
   static constexpr uint8_t kNoTrail = 0xFF;
 };

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/decimal.h"
 
@@ -35,6 +38,30 @@ bool fourAsciiIn(uint64_t four, uint8_t attr) {
   return (four & ~kCharBytes) == uint64_t(attr) * 0x0100010001000100ull &&
          ((chars + 0x0060006000600060ull) & kHighBits) == kHighBits &&
          ((chars + 0x0001000100010001ull) & kHighBits) == 0;
+}
+
+constexpr uint8_t kPairKinds[2] = {Lead, Trail};
+
+// Whether eight cells hold printable ASCII in attribute `attr`; if so their bytes go to `out`.
+bool eightAsciiIn(const Cell* cells, uint8_t attr, char* out) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
+  const __m128i chars = _mm_and_si128(v, _mm_set1_epi16(0x00FF));
+  const __m128i ok =
+      _mm_and_si128(_mm_cmpeq_epi16(_mm_xor_si128(v, chars), _mm_set1_epi16(int16_t(attr << 8))),
+                    _mm_and_si128(_mm_cmpgt_epi16(chars, _mm_set1_epi16(0x1F)),
+                                  _mm_cmplt_epi16(chars, _mm_set1_epi16(0x7F))));
+  if (_mm_movemask_epi8(ok) != 0xFFFF) return false;
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(chars, chars));
+  return true;
+#else
+  uint64_t a, b;
+  memcpy(&a, cells, 8);
+  memcpy(&b, cells + 4, 8);
+  if (!fourAsciiIn(a, attr) || !fourAsciiIn(b, attr)) return false;
+  for (int i = 0; i < 4; ++i) out[i] = char(a >> 16 * i), out[4 + i] = char(b >> 16 * i);
+  return true;
+#endif
 }
 
 int dac8(uint8_t v) {
@@ -82,6 +109,34 @@ int cursorStyleOf(uint16_t shape) {
   return ((shape >> 8) & 0x1F) == 0 ? 1 : 2;
 }
 
+// Reads a row's pairing from a character start as a reading from the row's start would find it,
+// beside the pairing the picture has for it (`was`), near a window's margins.
+struct RowReader {
+  const uint64_t* pairCode;
+  int columns, leftEdge, rightEdge;  // the columns before the window's first and after its last
+  struct Found {
+    int lo = 1 << 30, hi = -1;                     // the columns where the two differ
+    bool acrossLeft = false, acrossRight = false;  // a pair across the left, the right margin
+  };
+
+  // From character start `from` to the first character start past `edge` where the picture's
+  // pairing starts a character too: from there on the two agree. Returns that column.
+  int realign(const Cell* cells, const uint8_t* was, int from, int edge, Found& found) const {
+    int c = from;
+    while (c < columns && (c <= edge || was[c] == Trail)) {
+      const bool pair = c + 1 < columns &&
+                        (pairCode[uint8_t(cells[c]) << 8 | uint8_t(cells[c + 1])] >> 32 & 0xFF);
+      const int last = c + (pair ? 1 : 0);
+      if (was[c] != (pair ? Lead : Single) || (pair && was[c + 1] != Trail))
+        found.lo = std::min(found.lo, c), found.hi = std::max(found.hi, last);
+      if (pair && c == leftEdge) found.acrossLeft = true;
+      if (pair && c == rightEdge) found.acrossRight = true;
+      c = last + 1;
+    }
+    return c;
+  }
+};
+
 }  // namespace
 
 void OutputBuffer::append(const char* s, size_t n) {
@@ -106,12 +161,9 @@ TerminalDisplay::TerminalDisplay(const Machine& m, OutputSink& sink, TerminalCap
       visibleCols_(m.columns),
       termRows_(m.rows),
       termCols_(m.columns),
-      shown_(m.vram),
-      kinds_(size_t(m.rows) * m.columns, Single),
+      picture_(m.rows, m.columns, m.vram),
       unknownRows_(size_t(m.rows), 1),
-      pending_(size_t(m.rows)),
-      scratch_(size_t(m.columns) + 1, Single),
-      pairGlyphs_(size_t(m.columns) + 1, nullptr) {
+      pending_(m.rows, m.columns) {
   updateColours(m);
 }
 
@@ -170,93 +222,98 @@ void TerminalDisplay::updateColours(const Machine& m) {
   attr_ = -1;
 }
 
-void TerminalDisplay::decodeRow(int row, uint8_t* __restrict kinds,
-                                const Glyph** __restrict pairs) const {
-  const Cell* __restrict cells = &shown_[size_t(row) * cols_];
-  const int8_t* leadIndex = glyphs_.leadIndex;
-  const uint8_t* trailIndex = glyphs_.trailIndex;
-  const int n = cols_;
-  for (int c = 0; c < n;) {
-    // Four cells whose bytes are below 80h at once: none of them starts a pair.
-    uint64_t four;
-    if (c + 4 <= n && (memcpy(&four, cells + c, 8), (four & kHighBits) == 0)) {
-      memset(kinds + c, Single, 4);
-      c += 4;
-      continue;
-    }
-    const int li = leadIndex[uint8_t(cells[c])];
-    if (li >= 0 && c + 1 < n) {
-      const uint8_t ti = trailIndex[uint8_t(cells[c + 1])];
-      const Glyph* g = ti == GlyphTables::kNoTrail ? nullptr : &glyphs_.pairs[li][ti];
-      if (g && g->length) {
-        pairs[c] = g;
-        kinds[c] = Lead;
-        kinds[c + 1] = Trail;
-        c += 2;
-        continue;
-      }
-    }
-    kinds[c++] = Single;
-  }
-}
-
-// Rows of a redraw follow the picture: cells c0..c1 of the VRAM row go into it from the first to
-// the last that differs from what the terminal shows (or may not show), to be sent with the step.
+// Rows of a redraw follow the picture: cells c0..c1 of the VRAM row go into it, and those that
+// differ from what the terminal shows (all of them where it may show anything) are marked to be
+// sent with the step.
 void TerminalDisplay::showRow(const Machine& m, int row, int c0, int c1) {
-  const size_t base = size_t(row) * cols_;
-  const Cell* vram = m.vram.data() + base;
-  Cell* shown = shown_.data() + base;
-  if (unknownRows_[size_t(row)]) {  // the terminal may show anything there: every cell named goes
+  const Cell* vram = m.vram.data() + size_t(row) * cols_;
+  Cell* shown = picture_.cells(row);
+  if (unknownRows_[size_t(row)]) {
     std::copy(vram + c0, vram + c1 + 1, shown + c0);
     if (c0 == 0 && c1 == cols_ - 1) unknownRows_[size_t(row)] = 0;
     markPending(row, c0, c1);
     return;
   }
-  // Four cells at a time while all four are shown as the VRAM holds them.
-  const auto sameFour = [&](int c) {
-    uint64_t a, b;
-    memcpy(&a, vram + c, 8);
-    memcpy(&b, shown + c, 8);
-    return a == b;
-  };
-  int lo = c0, hi = c1;
-  while (lo + 3 <= c1 && sameFour(lo)) lo += 4;
-  while (lo <= c1 && vram[lo] == shown[lo]) ++lo;
-  if (lo > c1) return;
-  while (hi - 3 >= lo && sameFour(hi - 3)) hi -= 4;
-  while (vram[hi] == shown[hi]) --hi;
-  std::copy(vram + lo, vram + hi + 1, shown + lo);
-  markPending(row, lo, hi);
-}
-
-// Cells lo..hi of the row are to be sent: the row goes, at the latest at the end of the step,
-// from its first to its last cell so marked.
-void TerminalDisplay::markPending(int row, int lo, int hi) {
-  Span& p = pending_[size_t(row)];
-  if (p.hi < 0) pendingRows_.push_back(row);
-  p.lo = std::min(p.lo, lo);
-  p.hi = std::max(p.hi, hi);
-}
-
-// Everything marked to be sent, row after row.
-void TerminalDisplay::sendPending() {
-  if (pendingRows_.empty()) return;
-  if (!std::is_sorted(pendingRows_.begin(), pendingRows_.end()))  // mostly marked in order
-    std::sort(pendingRows_.begin(), pendingRows_.end());
-  for (const int r : pendingRows_) {
-    const Span span = pending_[size_t(r)];
-    pending_[size_t(r)] = Span{};
-    renderRange(r, span.lo, span.hi);
+  if (row == openedRow_) {  // the opened columns against what the terminal still shows there
+    const int a = std::max(c0, openedLeft_), b = std::min(c1, openedRight_);
+    if (a > b) {
+      pending_.markDifferences(row, vram, shown, c0, c1);
+    } else {
+      if (c0 < a) pending_.markDifferences(row, vram, shown, c0, a - 1);
+      pending_.markDifferences(row, vram, openedBefore_.data(), a, b);
+      if (b < c1) pending_.markDifferences(row, vram, shown, b + 1, c1);
+    }
+    std::copy(vram + c0, vram + c1 + 1, shown + c0);
+    return;
   }
-  pendingRows_.clear();
+  if (pending_.markDifferences(row, vram, shown, c0, c1))
+    std::copy(vram + c0, vram + c1 + 1, shown + c0);
+}
+
+void TerminalDisplay::markPending(int row, int lo, int hi) {
+  pending_.mark(row, lo, hi);
+}
+
+// Everything marked to be sent, row after row: each row's marked cells in runs, two runs drawn
+// as one where the unchanged cells between them take no more bytes than the cursor move over them.
+void TerminalDisplay::sendPending() {
+  if (openedRow_ >= 0) markOpenedRow();
+  if (pending_.empty()) return;
+  for (const int r : pending_.rows()) {
+    int next = 0;  // the first column the row's draws have not reached
+    for (int a = pending_.nextMarked(r, 0); a < cols_;) {
+      int b = pending_.nextUnmarked(r, a) - 1;
+      for (int after = pending_.nextMarked(r, b + 1); after < cols_;
+           after = pending_.nextMarked(r, b + 1)) {
+        const size_t jump = cursorMoveBytes(r, after);
+        if (gapBytes(r, b + 1, after - 1, jump) > jump) break;
+        b = pending_.nextUnmarked(r, after) - 1;
+      }
+      if (b >= next) next = renderRange(r, std::max(a, next), b);
+      a = pending_.nextMarked(r, b + 1);
+    }
+  }
+  pending_.clear();
+}
+
+// What a cursor move to the column of the row takes: ESC [ row ; column H.
+size_t TerminalDisplay::cursorMoveBytes(int row, int col) {
+  char p[kMaxSequenceBytes];
+  return size_t(putCsiPair(p, row + 1, col + 1, 'H') - p);
+}
+
+// What the cells lo..hi would take drawn as the terminal shows them, counted up to `limit` + 1.
+size_t TerminalDisplay::gapBytes(int row, int lo, int hi, size_t limit) const {
+  const Cell* cells = picture_.cells(row);
+  const uint8_t* kinds = picture_.kinds(row);
+  size_t n = 0;
+  for (int c = lo; c <= hi && n <= limit; ++c) {
+    const uint8_t ch = uint8_t(cells[c]);
+    if (kinds[c] == Single) {
+      n += singles_[ch].length;
+    } else if (kinds[c] == Lead && c + 1 < cols_) {
+      const uint64_t code = glyphs_.pairCode[ch << 8 | uint8_t(cells[c + 1])];
+      n += (code >> 32 & 0xFF) +
+           ((code & GlyphTables::kAmbiguousCode) && !caps_.wideAmbiguous ? 1 : 0);
+    }
+  }
+  return n;
+}
+
+// The row a scroll opened where the terminal did not scroll: only its cells that now differ from
+// what the terminal still shows there are sent (the new line drawn over the blanks mostly
+// matches much of the line it replaces).
+void TerminalDisplay::markOpenedRow() {
+  const int row = openedRow_;
+  openedRow_ = -1;
+  pending_.markDifferences(row, picture_.cells(row), openedBefore_.data(), openedLeft_,
+                           openedRight_);
 }
 
 // Shows columns c0..c1 of a row as the picture now holds it, widened to whole characters, and on
 // to the right until the terminal's characters line up with the row's again.
-void TerminalDisplay::renderRange(int row, int c0, int c1) {
-  if (marginsNarrowed()) return renderWithinMargins(row, c0, c1);
-  const size_t base = size_t(row) * cols_;
-  const uint8_t* was = &kinds_[base];
+int TerminalDisplay::renderRange(int row, int c0, int c1) {
+  const uint8_t* was = picture_.kinds(row);
   int s = std::max(c0, 0);
   const int e = std::min(c1, cols_ - 1);
   // Before s nothing changed since the row was last drawn, so the terminal's pairing holds there:
@@ -264,23 +321,31 @@ void TerminalDisplay::renderRange(int row, int c0, int c1) {
   // it, which may pair with s now.
   if (s > 0 && was[s] == Trail)
     --s;
-  else if (s > 0 && was[s - 1] == Single && glyphs_.leadIndex[uint8_t(shown_[base + s - 1])] >= 0)
+  else if (s > 0 && was[s - 1] == Single &&
+           glyphs_.leadIndex[uint8_t(picture_.cells(row)[s - 1])] >= 0)
     --s;
   // A terminal smaller than the VRAM shows its top-left part only.
   const bool drawn = row < visibleRows_ && s < visibleCols_;
+  // Inside narrowed margins a print across the right one would stop at it: they go first.
+  if (drawn && marginsNarrowed() && s <= marginRight_ &&
+      std::min(drawnEnd(row, s, e), visibleCols_ - 1) > marginRight_)
+    setMargins(0, cols_ - 1);
   if (drawn) moveTo(row, s);
   char* p = out_.room(size_t(cols_ - s + 1) * kMaxCellBytes);
-  out_.commit(drawRow(p, row, s, e, drawn ? visibleCols_ - 1 : -1));
+  int next = s;
+  out_.commit(drawRow(p, row, s, e, drawn ? visibleCols_ - 1 : -1, next));
+  return next;
 }
 
 // Reads the row from character start s and draws it up to lastDrawn: the cells s..e, and on past
 // e until a character is paired as the terminal shows it already; the terminal's pairing follows.
 // One pass: each pair is looked up once, ASCII goes four cells at a time.
-// Nothing here is printed so that the terminal would wrap or scroll by itself.
-char* TerminalDisplay::drawRow(char* __restrict p, int row, int s, int e, int lastDrawn) {
-  const size_t base = size_t(row) * cols_;
-  const Cell* __restrict cells = &shown_[base];
-  uint8_t* __restrict was = &kinds_[base];
+// Nothing here is printed so that the terminal would wrap or scroll by itself. `reached` gets
+// the column after the last one drawn.
+char* TerminalDisplay::drawRow(char* __restrict p, int row, int s, int e, int lastDrawn,
+                               int& reached) {
+  const Cell* __restrict cells = picture_.cells(row);
+  uint8_t* __restrict was = picture_.kinds(row);
   const int8_t* leadIndex = glyphs_.leadIndex;
   const uint8_t* trailIndex = glyphs_.trailIndex;
   const Glyph* singles = singles_;
@@ -288,6 +353,7 @@ char* TerminalDisplay::drawRow(char* __restrict p, int row, int s, int e, int la
   const bool blankAfterAmbiguous = !caps_.wideAmbiguous, sure = !caps_.ambiguousUnsure;
   const Glyph(*pairTable)[kCp932TrailCount] = glyphs_.pairs;
   const uint64_t* pairCodes = glyphs_.pairCode;
+  const uint32_t* widePairs = glyphs_.widePair;
   // Characters that start here or before lie within the cells asked for and are drawn whole: the
   // common ones (ASCII, pairs that are wide everywhere) go the short way.
   const int fastEnd = std::min(e, lastDrawn - 1);
@@ -302,8 +368,14 @@ char* TerminalDisplay::drawRow(char* __restrict p, int row, int s, int e, int la
       }
       const uint8_t ch = uint8_t(cell);
       if (ch >= 0x20 && ch < 0x7F) {
+        // Printable ASCII in this attribute, eight cells or four at a time.
         uint64_t four;
-        if (c + 3 <= fastEnd && (memcpy(&four, cells + c, 8), fourAsciiIn(four, uint8_t(attr)))) {
+        if (c + 7 <= fastEnd && eightAsciiIn(cells + c, uint8_t(attr), p)) {
+          memset(was + c, Single, 8);
+          p += 8;
+          c += 8;
+        } else if (c + 3 <= fastEnd &&
+                   (memcpy(&four, cells + c, 8), fourAsciiIn(four, uint8_t(attr)))) {
           p[0] = char(four), p[1] = char(four >> 16), p[2] = char(four >> 32);
           p[3] = char(four >> 48);
           p += 4;
@@ -322,13 +394,11 @@ char* TerminalDisplay::drawRow(char* __restrict p, int row, int s, int e, int la
           uint32_t two;  // the lead cell and the trail cell
           memcpy(&two, cells + c, 4);
           if (int(two >> 8 & 0xFF) != attr) break;
-          const uint64_t code = pairCodes[(two & 0xFF) << 8 | (two >> 16 & 0xFF)];
-          if ((code & (GlyphTables::kAmbiguousCode | uint64_t(0xFF) << 32)) == 0 ||
-              (code & GlyphTables::kAmbiguousCode))
-            break;
-          memcpy(p, &code, 4);
-          p += code >> 32 & 0xFF;
-          was[c] = Lead, was[c + 1] = Trail;
+          const uint32_t bytes = widePairs[(two & 0xFF) << 8 | (two >> 16 & 0xFF)];
+          if (bytes == 0) break;
+          memcpy(p, &bytes, 4);
+          p += 3;
+          memcpy(was + c, kPairKinds, 2);
           c += 2;
         }
         if (c != from) continue;
@@ -394,69 +464,22 @@ char* TerminalDisplay::drawRow(char* __restrict p, int row, int s, int e, int la
   }
   attr_ = attr;
   if (lastDrawn >= 0) cursorAfterPrint(std::min(c, lastDrawn + 1));
+  reached = c;
   return p;
 }
 
-// The same where narrowed margins are set: the span is found first, so that a print across the
-// right margin, which would stop at it, resets the margins before it starts.
-void TerminalDisplay::renderWithinMargins(int row, int c0, int c1) {
-  uint8_t* now = scratch_.data();
-  decodeRow(row, now, pairGlyphs_.data());
-  const size_t base = size_t(row) * cols_;
-  uint8_t* was = &kinds_[base];
-  int s = std::max(c0, 0), e = std::min(c1, cols_ - 1);
-  // Start on a character of the row and on no right half of a glyph the terminal shows.
-  while (s > 0 && (now[s] == Trail || was[s] == Trail)) --s;
-  if (now[e] == Lead) ++e;
-  while (e + 1 < cols_ && now[e + 1] != was[e + 1]) {
-    ++e;
-    if (now[e] == Lead) ++e;
-  }
-  std::copy(now + s, now + e + 1, was + s);
-  if (row >= visibleRows_ || s >= visibleCols_) return;
-  e = std::min(e, visibleCols_ - 1);
-  if (s <= marginRight_ && e > marginRight_) setMargins(0, cols_ - 1);
-  moveTo(row, s);
-  char* p = out_.room(size_t(e - s + 1) * kMaxCellBytes);
-  out_.commit(emitRow(p, row, s, e, now));
-}
-
-// The glyphs of columns s..e, with the SGR changes between them; e is the last column drawn.
-char* TerminalDisplay::emitRow(char* __restrict p, int row, int s, int e,
-                               const uint8_t* __restrict kinds) {
-  const Cell* __restrict cells = &shown_[size_t(row) * cols_];
-  const Glyph* singles = singles_;
-  const Glyph* const* pairs = pairGlyphs_.data();
-  const bool blankAfterAmbiguous = !caps_.wideAmbiguous, sure = !caps_.ambiguousUnsure;
-  int attr = attr_;
+// The last column a draw of the row from character start s through e reaches: on past e until a
+// character is paired as the terminal shows it already, as drawRow goes.
+int TerminalDisplay::drawnEnd(int row, int s, int e) const {
+  const Cell* cells = picture_.cells(row);
+  const uint8_t* was = picture_.kinds(row);
   int c = s;
-  while (c <= e) {
-    const Cell cell = cells[c];
-    if (int(cell >> 8) != attr) {
-      p = setAttr(p, uint8_t(cell >> 8));
-      attr = cell >> 8;
-    }
-    const uint8_t ch = uint8_t(cell);
-    const uint8_t kind = kinds[c];
-    const bool pair = kind == Lead && c < e;
-    if (!pair && kind == Single && ch >= 0x20 && ch < 0x7F) {  // ASCII is its own glyph
-      *p++ = char(ch);
-      ++c;
-      continue;
-    }
-    const Glyph& g = pair ? *pairs[c] : kind == Lead ? singles[' '] : singles[ch];
-    if (g.width == GlyphWidth::Ambiguous && !sure) {
-      p = emitAmbiguous(p, row, c, g, pair, e);
-    } else {
-      memcpy(p, g.utf8, 4);
-      p += g.length;
-      if (pair && g.width == GlyphWidth::Ambiguous && blankAfterAmbiguous) *p++ = ' ';
-    }
+  while (c < cols_) {
+    const bool pair = pairAt(cells, c);
+    if (c > e && was[c] == (pair ? Lead : Single)) break;
     c += pair ? 2 : 1;
   }
-  attr_ = attr;
-  cursorAfterPrint(c);
-  return p;
+  return c - 1;
 }
 
 // Where the terminal did not say how wide it draws ambiguous glyphs, any of them may take a column
@@ -465,7 +488,7 @@ char* TerminalDisplay::emitRow(char* __restrict p, int row, int s, int e,
 // wrap or a scroll. `last` is the row's last column drawn.
 char* TerminalDisplay::emitAmbiguous(char* p, int row, int c, const Glyph& g, bool pair, int last) {
   const bool atEnd = !pair && c >= visibleCols_ - 1;
-  const Glyph& drawn = atEnd ? glyphs_.narrowSingle[uint8_t(shown_[size_t(row) * cols_ + c])] : g;
+  const Glyph& drawn = atEnd ? glyphs_.narrowSingle[uint8_t(picture_.cells(row)[c])] : g;
   memcpy(p, drawn.utf8, 4);
   p += drawn.length;
   if (c + 1 > last) {
@@ -508,19 +531,14 @@ void TerminalDisplay::scrollWindow(const Machine& m, const ScrollWindow& w) {
     std::vector<uint8_t>& cut = cutEdges_;
     cut.assign(size_t(w.bottom - w.top + 1), 0);
     for (int r = w.top; !fullWidth && r <= w.bottom; ++r) {
-      const uint8_t* was = &kinds_[size_t(r) * cols_];
+      const uint8_t* was = picture_.kinds(r);
       cut[size_t(r - w.top)] = uint8_t((w.left > 0 && was[w.left] == Trail ? 1 : 0) |
                                        (w.right + 1 < cols_ && was[w.right] == Lead ? 2 : 0));
     }
     scrollNatively(w);
     moveShownWindow(w);
     openRow(w, true);
-    if (!fullWidth) reconcileWindow(w);
-    for (int r = w.top; !fullWidth && r <= w.bottom; ++r) {
-      if (cut[size_t(r - w.top)] & 1) markPending(r, w.left - 1, w.left);
-      if (cut[size_t(r - w.top)] & 2) markPending(r, w.right, w.right + 1);
-    }
-    if (!fullWidth) keepPairsWhole(w);
+    if (!fullWidth) reconcileWindow(w, cut.data());
     showVramDifferences(m, w);
   } else {
     // No native scroll for this window: its moved rows are shown from the VRAM, as they hold it.
@@ -533,12 +551,8 @@ void TerminalDisplay::scrollWindow(const Machine& m, const ScrollWindow& w) {
 // The window's cells move in the picture as the terminal moved them.
 void TerminalDisplay::moveShownWindow(const ScrollWindow& w) {
   const int width = w.right - w.left + 1;
-  const size_t top = size_t(w.top) * cols_ + w.left, moved = size_t(w.bottom - w.top) * cols_;
-  if (width == cols_) {  // the rows are one block
-    const size_t from = w.up ? cols_ : 0, to = w.up ? 0 : cols_;
-    Cell* cells = shown_.data() + top;
-    std::memmove(cells + to, cells + from, moved * sizeof(Cell));
-    std::memmove(kinds_.data() + top + to, kinds_.data() + top + from, moved);
+  if (width == cols_) {  // whole rows: the picture's index moves
+    picture_.rotate(w.top, w.bottom, w.up);
     uint8_t* unknown = unknownRows_.data() + w.top;
     std::memmove(unknown + (w.up ? 0 : 1), unknown + (w.up ? 1 : 0), size_t(w.bottom - w.top));
     return;
@@ -546,9 +560,8 @@ void TerminalDisplay::moveShownWindow(const ScrollWindow& w) {
   const int step = w.up ? 1 : -1;
   const int from = w.up ? w.top : w.bottom, to = w.up ? w.bottom : w.top;
   for (int r = from; r != to; r += step) {
-    const size_t dst = size_t(r) * cols_ + w.left, src = size_t(r + step) * cols_ + w.left;
-    std::copy_n(shown_.begin() + src, width, shown_.begin() + dst);
-    std::copy_n(kinds_.begin() + src, width, kinds_.begin() + dst);
+    std::copy_n(picture_.cells(r + step) + w.left, width, picture_.cells(r) + w.left);
+    std::copy_n(picture_.kinds(r + step) + w.left, width, picture_.kinds(r) + w.left);
   }
   // A row of the window the terminal may show anything in leaves the whole window so.
   const auto first = unknownRows_.begin() + w.top, last = unknownRows_.begin() + w.bottom + 1;
@@ -562,26 +575,34 @@ void TerminalDisplay::moveShownWindow(const ScrollWindow& w) {
 void TerminalDisplay::openRow(const ScrollWindow& w, bool terminalCleared) {
   const int row = w.up ? w.bottom : w.top;
   const int width = w.right - w.left + 1;
-  const size_t at = size_t(row) * cols_ + w.left;
-  std::fill_n(shown_.begin() + at, width, Cell(w.fillAttr << 8 | 0x20));
-  if (terminalCleared) std::fill_n(kinds_.begin() + at, width, Single);
-  markPending(row, w.left, w.right);
+  Cell* cells = picture_.cells(row) + w.left;
+  if (!terminalCleared && !unknownRows_[size_t(row)]) {  // compared when the step is sent
+    openedRow_ = row;
+    openedLeft_ = w.left;
+    openedRight_ = w.right;
+    openedBefore_.assign(picture_.cells(row), picture_.cells(row) + cols_);
+  } else {
+    markPending(row, w.left, w.right);
+  }
+  std::fill_n(cells, width, Cell(w.fillAttr << 8 | 0x20));
+  if (terminalCleared) std::fill_n(picture_.kinds(row) + w.left, width, Single);
 }
 
 // Cells of the window the VRAM holds differently (direct writes not yet redrawn there, or a
 // character cut by the window's edge) are shown from the VRAM, as the BIOS scroll would.
 void TerminalDisplay::showVramDifferences(const Machine& m, const ScrollWindow& w) {
+  const uint8_t* written = m.writtenRows.data();
+  if (!std::memchr(written + w.top, 1, size_t(w.bottom - w.top + 1))) return;  // the usual case
   const int width = w.right - w.left + 1;
   for (int r = w.top; r <= w.bottom; ++r) {
-    if (!m.writtenRows[size_t(r)]) continue;  // nothing the program wrote itself is there
-    const size_t base = size_t(r) * cols_;
-    const Cell* shown = shown_.data() + base;
-    const Cell* vram = m.vram.data() + base;
+    if (!written[r]) continue;  // nothing the program wrote itself is there
+    Cell* shown = picture_.cells(r);
+    const Cell* vram = m.vram.data() + size_t(r) * cols_;
     if (std::memcmp(shown + w.left, vram + w.left, size_t(width) * sizeof(Cell)) == 0) continue;
     int lo = w.right, hi = w.left;
     for (int c = w.left; c <= w.right; ++c)
       if (shown[c] != vram[c]) lo = std::min(lo, c), hi = c;
-    std::copy(vram + lo, vram + hi + 1, shown_.begin() + base + lo);
+    std::copy(vram + lo, vram + hi + 1, shown + lo);
     markPending(r, lo, hi);
   }
 }
@@ -597,34 +618,41 @@ void TerminalDisplay::scrollNatively(const ScrollWindow& w) {
   }
 }
 
-// A scroll inside margins cuts the characters across them: their halves outside the window stand
-// alone now, as far as the terminal's pairing goes (both are sent again).
-void TerminalDisplay::keepPairsWhole(const ScrollWindow& w) {
+// After a scroll inside left/right margins a row may pair its bytes differently than its columns
+// are drawn, and characters across the margins were cut by the terminal. Only near a margin can
+// the pairing have changed (inside the window the cells moved with theirs, outside nothing
+// moved), so the row is read from the character before each margin until it falls in line.
+// The halves of a cut character (`cut`: a row's bit 1 at the left margin, bit 2 at the right) are
+// sent again, and stand alone now as far as the terminal's pairing goes.
+void TerminalDisplay::reconcileWindow(const ScrollWindow& w, const uint8_t* cut) {
+  const RowReader reader{glyphs_.pairCode, cols_, w.left - 1, w.right};
   for (int r = w.top; r <= w.bottom; ++r) {
-    uint8_t* kinds = &kinds_[size_t(r) * cols_];
+    const Cell* cells = picture_.cells(r);
+    uint8_t* was = picture_.kinds(r);
+    RowReader::Found found;
+    int from = w.left;
+    if (from > 0 && (was[from - 1] == Lead ||
+                     (was[from - 1] == Single && glyphs_.leadIndex[uint8_t(cells[from - 1])] >= 0)))
+      --from;  // a character before the margin that may pair with the window's first cell
+    const int inLine = from == w.left && was[from] != Trail
+                           ? from
+                           : reader.realign(cells, was, from, w.left - 1, found);
+    if (inLine <= w.right)
+      reader.realign(cells, was, was[w.right] == Trail ? w.right - 1 : w.right, w.right, found);
+    int lo = found.lo, hi = found.hi;
+    if (w.left > 0 && (found.acrossLeft || was[w.left] == Trail))
+      lo = std::min(lo, w.left), hi = std::max(hi, w.left);
+    if (w.right + 1 < cols_ && (found.acrossRight || was[w.right + 1] == Trail))
+      lo = std::min(lo, w.right), hi = std::max(hi, w.right + 1);
+    const uint8_t cutHere = cut[r - w.top];
+    if (cutHere & 1) lo = std::min(lo, w.left - 1), hi = std::max(hi, w.left);
+    if (cutHere & 2) lo = std::min(lo, w.right), hi = std::max(hi, w.right + 1);
+    if (hi >= 0) markPending(r, lo, hi);
     for (const int c : {w.left, w.right + 1}) {
       if (c <= 0 || c >= cols_) continue;
-      if (kinds[c - 1] == Lead && kinds[c] != Trail) kinds[c - 1] = Single;
-      if (kinds[c] == Trail && kinds[c - 1] != Lead) kinds[c] = Single;
+      if (was[c - 1] == Lead && was[c] != Trail) was[c - 1] = Single;
+      if (was[c] == Trail && was[c - 1] != Lead) was[c] = Single;
     }
-  }
-}
-
-// After a scroll inside left/right margins, rows may pair their bytes differently than the
-// moved columns were drawn, and characters across the margins were cut by the terminal.
-void TerminalDisplay::reconcileWindow(const ScrollWindow& w) {
-  uint8_t* now = scratch_.data();
-  for (int r = w.top; r <= w.bottom; ++r) {
-    decodeRow(r, now, pairGlyphs_.data());
-    const uint8_t* was = &kinds_[size_t(r) * cols_];
-    int lo = cols_, hi = -1;
-    for (int c = 0; c < cols_; ++c)
-      if (now[c] != was[c]) lo = std::min(lo, c), hi = c;
-    if (w.left > 0 && (now[w.left] == Trail || was[w.left] == Trail))
-      lo = std::min(lo, w.left), hi = std::max(hi, w.left);
-    if (w.right + 1 < cols_ && (now[w.right + 1] == Trail || was[w.right + 1] == Trail))
-      lo = std::min(lo, w.right), hi = std::max(hi, w.right + 1);
-    if (hi >= 0) markPending(r, lo, hi);
   }
 }
 
@@ -636,17 +664,15 @@ void TerminalDisplay::paletteChanged(const Machine& m, int) {
   bool any = false;
   for (int c = 0; c < 16; ++c) any |= changed[c] = before[c] != colourSpec_[c];
   if (!any) return;
-  for (int r = 0; r < rows_; ++r) {
-    int lo = -1, hi = -1;
-    for (int c = 0; c < cols_; ++c) {
-      const uint8_t a = uint8_t(shown_[size_t(r) * cols_ + c] >> 8);
-      if (changed[a & 15] || changed[a >> 4]) {
-        if (lo < 0) lo = c;
-        hi = c;
-      }
+  const auto markChanged = [&](int row, const Cell* cells, int from, int to) {
+    for (int c = from; c <= to; ++c) {
+      const uint8_t a = uint8_t(cells[c] >> 8);
+      if (changed[a & 15] || changed[a >> 4]) markPending(row, c, c);
     }
-    if (lo >= 0) markPending(r, lo, hi);
-  }
+  };
+  for (int r = 0; r < rows_; ++r) markChanged(r, picture_.cells(r), 0, cols_ - 1);
+  // What the terminal still shows in an opened row is drawn in the old colours too.
+  if (openedRow_ >= 0) markChanged(openedRow_, openedBefore_.data(), openedLeft_, openedRight_);
 }
 
 // Nothing is written here: the cursor goes where the machine has it when the output is written.
@@ -679,10 +705,10 @@ void TerminalDisplay::repaintAll(const Machine& m) {
   curRow_ = curCol_ = -1;
   cursorStyle_ = -1;
   updateColours(m);
-  shown_ = m.vram;
+  picture_.assign(m.vram);
   std::fill(unknownRows_.begin(), unknownRows_.end(), 0);
-  std::fill(pending_.begin(), pending_.end(), Span{});
-  pendingRows_.clear();
+  pending_.clear();
+  openedRow_ = -1;
   for (int r = 0; r < rows_; ++r) renderRange(r, 0, cols_ - 1);
   clearOutsideVram();
 }

@@ -18,6 +18,8 @@
 #include "platform/display.h"
 #include "platform/glyphs.h"
 #include "platform/machine.h"
+#include "platform/pending_cells.h"
+#include "platform/picture.h"
 
 namespace kombalt::platform {
 
@@ -90,26 +92,24 @@ class TerminalDisplay final : public Display {
   // Writes what has been gathered since the last write, in one write.
   void flush();
 
-  // The picture: what the terminal shows (or is about to, once the gathered output is written).
-  const std::vector<Cell>& shownCells() const { return shown_; }
+  // The picture: what the terminal shows (or is about to, once the gathered output is written),
+  // row after row.
+  std::vector<Cell> shownCells() const { return picture_.linear(); }
 
  private:
-  enum Kind : uint8_t { Single, Lead, Trail };
-  struct Span {
-    int lo = 1 << 30, hi = -1;
-  };
   struct Sgr {
     char text[48];
     uint8_t length;
   };
 
-  void decodeRow(int row, uint8_t* kinds, const Glyph** pairs) const;
   void showRow(const Machine& m, int row, int c0, int c1);
   void markPending(int row, int lo, int hi);
-  void renderRange(int row, int c0, int c1);
-  char* drawRow(char* p, int row, int s, int e, int lastDrawn);
-  void renderWithinMargins(int row, int c0, int c1);
-  char* emitRow(char* p, int row, int s, int e, const uint8_t* kinds);
+  void markOpenedRow();
+  static size_t cursorMoveBytes(int row, int col);
+  size_t gapBytes(int row, int lo, int hi, size_t limit) const;
+  int renderRange(int row, int c0, int c1);
+  char* drawRow(char* p, int row, int s, int e, int lastDrawn, int& reached);
+  int drawnEnd(int row, int s, int e) const;
   char* emitAmbiguous(char* p, int row, int c, const Glyph& g, bool pair, int last);
   void repaintAll(const Machine& m);
   void clearOutsideVram();
@@ -117,8 +117,12 @@ class TerminalDisplay final : public Display {
   void moveShownWindow(const ScrollWindow& w);
   void openRow(const ScrollWindow& w, bool terminalCleared);
   void sendPending();
-  void keepPairsWhole(const ScrollWindow& w);
-  void reconcileWindow(const ScrollWindow& w);
+  void reconcileWindow(const ScrollWindow& w, const uint8_t* cut);
+  // Whether the bytes at columns c and c + 1 make a character the glyph table has.
+  bool pairAt(const Cell* cells, int c) const {
+    return c + 1 < cols_ &&
+           (glyphs_.pairCode[uint8_t(cells[c]) << 8 | uint8_t(cells[c + 1])] >> 32 & 0xFF) != 0;
+  }
   void showVramDifferences(const Machine& m, const ScrollWindow& w);
   void scrollNatively(const ScrollWindow& w);
   void updateColours(const Machine& m);
@@ -139,18 +143,16 @@ class TerminalDisplay final : public Display {
   const int rows_, cols_;
   int visibleRows_, visibleCols_;  // the part of the VRAM the terminal has room for
   int termRows_, termCols_;
-  std::vector<Cell> shown_;
-  std::vector<uint8_t> kinds_;
+  Picture picture_;
   // Rows the terminal may show anything in (before the first paint, after the picture was
   // forgotten): a redraw sends every cell it names there.
   std::vector<uint8_t> unknownRows_;
-  // Each row's cells to be sent with the step, first to last: a redrawn cell that differs, the
-  // blank of a row a scroll opened; what the step marks later supersedes what it marked before.
-  std::vector<Span> pending_;
-  std::vector<int> pendingRows_;  // the rows that have some
+  PendingCells pending_;  // the cells to be sent with the step
+  // The row a scroll opened where the terminal did not scroll (its columns openedLeft_ to
+  // openedRight_), and what the terminal still shows there, until the step is sent.
+  int openedRow_ = -1, openedLeft_ = 0, openedRight_ = 0;
+  std::vector<Cell> openedBefore_;
   std::vector<uint8_t> cutEdges_;
-  std::vector<uint8_t> scratch_;
-  std::vector<const Glyph*> pairGlyphs_;
   OutputBuffer out_;
   uint32_t colourSpec_[16] = {};   // per VGA colour: terminal colour index | flag, or 24-bit RGB
   Sgr sgr_[256][3] = {};           // per attribute: the foreground, the background, both

@@ -113,10 +113,10 @@ void TerminalSession::enterRaw() {
 TerminalCaps TerminalSession::probe() {
   // Margins mode asked with DECRQM, the width of an ambiguous glyph measured with a cursor
   // report, and DA1 last: every terminal answers it, so it closes the probe.
-  ask(kProbeQuery, {InputEvent::ModeReport, InputEvent::ModeReport, InputEvent::CursorReport,
-                    InputEvent::CursorStyle, InputEvent::TerminalVersion,
-                    InputEvent::SecondaryAttributes, InputEvent::StatusReport,
-                    InputEvent::DeviceAttributes});
+  ask(kProbeQuery,
+      {InputEvent::ModeReport, InputEvent::ModeReport, InputEvent::CursorReport,
+       InputEvent::CursorStyle, InputEvent::TerminalVersion, InputEvent::SecondaryAttributes,
+       InputEvent::StatusReport, InputEvent::DeviceAttributes});
   // What a terminal that never closes the probe did answer still counts; its barrier stays the
   // status request, whose answers are paired with their requests however late they come.
   probeAnswered_ = awaitAnswer(nextSerial_ - 1, kProbeWaitMs);
@@ -281,7 +281,8 @@ void TerminalSession::takeKeys(KeyBuffer& buffer) {
 }
 
 bool TerminalSession::awaitAnswer(uint32_t serial, int timeoutMs) {
-  if (std::none_of(open_.begin(), open_.end(), [&](const Request& r) { return r.serial == serial; }))
+  if (std::none_of(open_.begin(), open_.end(),
+                   [&](const Request& r) { return r.serial == serial; }))
     return false;  // closed already: it was let pass
   awaited_ = serial;
   const uint64_t end = steadyMicros() + uint64_t(timeoutMs) * 1000;

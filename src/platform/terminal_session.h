@@ -115,10 +115,10 @@ class TerminalSession final : public KeySource, public OutputSink {
   std::vector<InputEvent> replies_;
   std::deque<Request> open_;  // requests not yet answered, oldest first
   uint32_t nextSerial_ = 1;
-  uint32_t awaited_ = 0;           // the request a wait is for
-  bool awaitedAnswered_ = false;   // it was closed by its own answer
+  uint32_t awaited_ = 0;          // the request a wait is for
+  bool awaitedAnswered_ = false;  // it was closed by its own answer
   Barrier barrier_ = Barrier::Status;
-  bool timedByWrite_ = false;      // a stamp went unanswered: the rest are timed by write()
+  bool timedByWrite_ = false;  // a stamp went unanswered: the rest are timed by write()
   bool probeAnswered_ = false;
   int64_t roundTrip_ = -1;
   TerminalIdentity identity_;

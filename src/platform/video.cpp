@@ -63,7 +63,8 @@ void videoScroll(bool up, uint8_t fillAttr, int top, int left, int bottom, int r
   uint8_t* written = m.writtenRows.data();
   if (width == cols) {  // whole rows: one block moves, and what is known of them with it
     Cell* at = v + top * cols;
-    std::memmove(up ? at : at + cols, up ? at + cols : at, size_t(bottom - top) * cols * sizeof(Cell));
+    std::memmove(up ? at : at + cols, up ? at + cols : at,
+                 size_t(bottom - top) * cols * sizeof(Cell));
     std::memmove(written + top + (up ? 0 : 1), written + top + (up ? 1 : 0), size_t(bottom - top));
   } else if (up) {
     for (int r = top; r < bottom; ++r) {

@@ -270,8 +270,9 @@ TEST(TerminalDisplay, WideAmbiguousTerminalsGetNarrowStandInsAndNoBlank) {
             "a");  // ┌ │ as + |, and ─ alone fills two columns
 }
 
-// A row the terminal shows already costs nothing; one that differs goes from its first to its
-// last differing cell, with no cursor move inside it.
+// A row the terminal shows already costs nothing; one that differs goes in runs of its differing
+// cells: the unchanged cells between two runs go again only where they take no more bytes than
+// the cursor move over them.
 TEST(TerminalDisplay, OnlyWhatDiffersFromThePictureIsSent) {
   VtermRig rig(24, 80);
   setCursorShape(0);
@@ -283,8 +284,13 @@ TEST(TerminalDisplay, OnlyWhatDiffersFromThePictureIsSent) {
   vramPutString(3, 20, "ab", 0x12);
   vramPutString(3, 40, "c", 0x12);
   vramRefreshRows(0, 23);
-  EXPECT_EQ(rig.sent(), "\x1b[4;21Hab\x1b[37;40m" + std::string(18, ' ') + "\x1b[32;44mc")
-      << "the span of row 3 from its first to its last change, in the colours it had before";
+  EXPECT_EQ(rig.sent(), "\x1b[4;21Hab\x1b[4;41Hc") << "18 blanks between take more than CUP";
+  rig.sent().clear();
+  vramPutString(3, 20, "de", 0x12);
+  vramPutString(3, 28, "f", 0x12);
+  vramRefreshRows(0, 23);
+  EXPECT_EQ(rig.sent(), "\x1b[4;21Hde\x1b[37;40m      \x1b[32;44mf")
+      << "six blanks between take less than CUP: one run, in the colours they had before";
   rig.sent().clear();
   vramPutString(5, 3, "\x82\xa0", 0x15);  // the trail of 本 becomes the lead of a new pair
   vramRefreshRow(5);
@@ -519,8 +525,9 @@ TEST_P(RandomServices, LibvtermAgreesWithTheMemoryDisplay) {
     }
     // Output is written at step ends and waits: look at the terminal only now and then, so that
     // several calls are gathered into one write, as in a run.
+    const std::vector<Cell> shown = rig.display->shownCells();
     for (size_t i = 0; i < rig.t.display->shown.size(); ++i)
-      ASSERT_EQ(rig.display->shownCells()[i], rig.t.display->shown[i])
+      ASSERT_EQ(shown[i], rig.t.display->shown[i])
           << "cell " << i << " step " << step;
     if (op != 12 && pick(3) != 0) continue;
     const std::string bad = rig.mismatches(3);

@@ -1,0 +1,106 @@
+#include "platform/pending_cells.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kombalt::platform {
+namespace {
+
+// Which of eight cells differ, a bit each, lowest first.
+unsigned eightDiffer(const Cell* now, const Cell* was) {
+#if defined(__SSE2__)
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(now));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(was));
+  const __m128i same = _mm_cmpeq_epi16(a, b);
+  return ~unsigned(_mm_movemask_epi8(_mm_packs_epi16(same, same))) & 0xFF;
+#else
+  unsigned m = 0;
+  for (int i = 0; i < 8; ++i) m |= unsigned(now[i] != was[i]) << i;
+  return m;
+#endif
+}
+
+}  // namespace
+
+PendingCells::PendingCells(int rows, int columns)
+    : columns_(columns),
+      words_(size_t(columns + 63) / 64),
+      bits_(size_t(rows) * words_, 0),
+      listed_(size_t(rows), 0) {}
+
+void PendingCells::list(int row) {
+  if (listed_[size_t(row)]) return;
+  listed_[size_t(row)] = 1;
+  rows_.push_back(row);
+}
+
+void PendingCells::mark(int row, int lo, int hi) {
+  lo = std::max(lo, 0);
+  hi = std::min(hi, columns_ - 1);
+  if (lo > hi) return;
+  uint64_t* b = bits(row);
+  for (int w = lo >> 6; w <= hi >> 6; ++w) {
+    const int from = std::max(lo - w * 64, 0), to = std::min(hi - w * 64, 63);
+    b[w] |= (~uint64_t(0) >> (63 - to)) & (~uint64_t(0) << from);
+  }
+  list(row);
+}
+
+bool PendingCells::markDifferences(int row, const Cell* now, const Cell* was, int c0, int c1) {
+  uint64_t* b = bits(row);
+  uint64_t any = 0;
+  int c = c0;
+  for (; c + 7 <= c1; c += 8) {
+    const uint64_t m = eightDiffer(now + c, was + c);
+    if (!m) continue;
+    const int w = c >> 6, s = c & 63;
+    b[w] |= m << s;
+    if (s > 56) b[w + 1] |= m >> (64 - s);
+    any |= m;
+  }
+  for (; c <= c1; ++c)
+    if (now[c] != was[c]) {
+      b[c >> 6] |= uint64_t(1) << (c & 63);
+      any = 1;
+    }
+  if (any) list(row);
+  return any != 0;
+}
+
+int PendingCells::nextMarked(int row, int c) const {
+  const uint64_t* b = bits(row);
+  for (int w = c >> 6; c < columns_ && w < int(words_); ++w, c = w * 64) {
+    const uint64_t m = b[w] & (~uint64_t(0) << (c & 63));
+    if (m) return std::min(w * 64 + std::countr_zero(m), columns_);
+  }
+  return columns_;
+}
+
+int PendingCells::nextUnmarked(int row, int c) const {
+  const uint64_t* b = bits(row);
+  for (int w = c >> 6; c < columns_ && w < int(words_); ++w, c = w * 64) {
+    const uint64_t m = ~b[w] & (~uint64_t(0) << (c & 63));
+    if (m) return std::min(w * 64 + std::countr_zero(m), columns_);
+  }
+  return columns_;
+}
+
+const std::vector<int>& PendingCells::rows() {
+  if (!std::is_sorted(rows_.begin(), rows_.end()))  // mostly marked in order
+    std::sort(rows_.begin(), rows_.end());
+  return rows_;
+}
+
+void PendingCells::clear() {
+  for (const int r : rows_) {
+    std::memset(bits(r), 0, words_ * sizeof(uint64_t));
+    listed_[size_t(r)] = 0;
+  }
+  rows_.clear();
+}
+
+}  // namespace kombalt::platform
