@@ -265,8 +265,9 @@ void TerminalDisplay::sendPending() {
       int b = pending_.nextUnmarked(r, a) - 1;
       for (int after = pending_.nextMarked(r, b + 1); after < cols_;
            after = pending_.nextMarked(r, b + 1)) {
-        const size_t jump = cursorMoveBytes(r, after);
-        if (gapBytes(r, b + 1, after - 1, jump) > jump) break;
+        const int start = runStart(r, after);
+        const size_t jump = cursorMoveBytes(r, start);
+        if (start > b + 1 && gapBytes(r, b + 1, start - 1, jump) > jump) break;
         b = pending_.nextUnmarked(r, after) - 1;
       }
       if (b >= next) next = renderRange(r, std::max(a, next), b);
@@ -310,20 +311,23 @@ void TerminalDisplay::markOpenedRow() {
                            openedRight_);
 }
 
+// Before column c nothing changed since the row was last drawn, so the terminal's pairing holds
+// there: the row is read afresh from the start of the character at c, or from a lone lead byte
+// before it, which may pair with c now.
+int TerminalDisplay::runStart(int row, int c) const {
+  if (c <= 0) return 0;
+  const uint8_t* was = picture_.kinds(row);
+  if (was[c] == Trail) return c - 1;
+  if (was[c - 1] == Single && glyphs_.leadIndex[uint8_t(picture_.cells(row)[c - 1])] >= 0)
+    return c - 1;
+  return c;
+}
+
 // Shows columns c0..c1 of a row as the picture now holds it, widened to whole characters, and on
 // to the right until the terminal's characters line up with the row's again.
 int TerminalDisplay::renderRange(int row, int c0, int c1) {
-  const uint8_t* was = picture_.kinds(row);
-  int s = std::max(c0, 0);
+  const int s = runStart(row, c0);
   const int e = std::min(c1, cols_ - 1);
-  // Before s nothing changed since the row was last drawn, so the terminal's pairing holds there:
-  // the row is read afresh from the start of the character at s, or from a lone lead byte before
-  // it, which may pair with s now.
-  if (s > 0 && was[s] == Trail)
-    --s;
-  else if (s > 0 && was[s - 1] == Single &&
-           glyphs_.leadIndex[uint8_t(picture_.cells(row)[s - 1])] >= 0)
-    --s;
   // A terminal smaller than the VRAM shows its top-left part only.
   const bool drawn = row < visibleRows_ && s < visibleCols_;
   // Inside narrowed margins a print across the right one would stop at it: they go first.

@@ -107,6 +107,7 @@ class TerminalDisplay final : public Display {
   void markOpenedRow();
   static size_t cursorMoveBytes(int row, int col);
   size_t gapBytes(int row, int lo, int hi, size_t limit) const;
+  int runStart(int row, int c) const;
   int renderRange(int row, int c0, int c1);
   char* drawRow(char* p, int row, int s, int e, int lastDrawn, int& reached);
   int drawnEnd(int row, int s, int e) const;

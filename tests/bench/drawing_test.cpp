@@ -1,6 +1,6 @@
 // A whole unattended run drawn by the renderer into a sink, beside the least stream of the same
-// screens: every timed part of both methods sends at most 2 % more bytes than the least that
-// shows its screens, and writes once a step.
+// screens: every timed part of both methods sends no more bytes than the least stream of its
+// screens, and writes once a step.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -60,7 +60,8 @@ Drawn drawRun(bool margins) {
   for (size_t k = 0; k + 1 < least.stamps.size(); k += 2) {
     d.least.push_back(least.bytesBetween(k, k + 1));
     size_t written = 0;  // a step that changes nothing writes nothing
-    for (size_t i = least.stamps[k]; i < least.stamps[k + 1]; ++i) written += !least.steps[i].empty();
+    for (size_t i = least.stamps[k]; i < least.stamps[k + 1]; ++i)
+      written += !least.steps[i].empty();
     d.steps.push_back(written);
   }
   t.m.displays.pop_back();
@@ -79,11 +80,12 @@ TEST_P(Drawing, EveryPartSendsNoMoreThanItsScreensNeedInOneWriteAStep) {
     for (Method m : {Direct, Bios}) {
       const PartFigures& f = d.outcome.figures.run.parts[p.part][m];
       char line[160];
-      snprintf(line, sizeof line, "%s %s: %llu bytes, least %zu, ratio %.3f; %llu writes, %zu steps",
-               p.title, m == Direct ? "DIRECT" : "BIOS", (unsigned long long)f.bytes, d.least[k],
+      snprintf(line, sizeof line,
+               "%s %s: %llu bytes, least %zu, ratio %.3f; %llu writes, %zu steps", p.title,
+               m == Direct ? "DIRECT" : "BIOS", (unsigned long long)f.bytes, d.least[k],
                double(f.bytes) / double(d.least[k]), (unsigned long long)f.writes, d.steps[k]);
       SCOPED_TRACE(line);
-      EXPECT_LE(double(f.bytes), 1.02 * double(d.least[k]));
+      EXPECT_LE(f.bytes, d.least[k]) << "no more than the least stream of the same screens";
       EXPECT_EQ(f.writes, d.steps[k]) << "one write a step";
       ++k;
     }

@@ -157,28 +157,50 @@ void LeastStream::sendSpan(const platform::Machine& m, int row, int lo, int hi,
   if (curCol_ >= cols_ || (margins_ && right_ < cols_ - 1 && hi == right_)) curRow_ = curCol_ = -1;
 }
 
+// What the cells lo..hi take drawn (their glyphs; colours not counted).
+size_t LeastStream::glyphBytes(const Cell* row, const uint8_t* kinds, int lo, int hi) const {
+  size_t n = 0;
+  for (int c = lo; c <= hi; ++c)
+    if (kinds[c] == Single) {
+      n += platform::singleByteGlyph(uint8_t(row[c])).length;
+    } else if (kinds[c] == Lead && c + 1 < cols_) {
+      const platform::Glyph& g = *platform::cp932PairGlyph(uint8_t(row[c]), uint8_t(row[c + 1]));
+      n += g.length + (g.width == platform::GlyphWidth::Ambiguous ? 1 : 0);
+    }
+  return n;
+}
+
+// Each row's changed cells in runs widened to whole characters; two runs go as one where the
+// unchanged cells between them take no more bytes than a cursor move over them.
 void LeastStream::endStep(const platform::Machine& m) {
   std::vector<uint8_t> now(static_cast<size_t>(cols_)), was(static_cast<size_t>(cols_));
   for (int r = 0; r < rows_; ++r) {
     const size_t base = size_t(r) * cols_;
     const Cell* vram = screen_.data() + base;
-    int lo = -1, hi = -1;
-    for (int c = 0; c < cols_; ++c)
-      if (vram[c] != shown_[base + size_t(c)] || !known_[base + size_t(c)]) {
-        if (lo < 0) lo = c;
-        hi = c;
-      }
-    if (lo < 0) continue;
+    auto changed = [&](int c) {
+      return vram[c] != shown_[base + size_t(c)] || !known_[base + size_t(c)] ||
+             now[size_t(c)] != was[size_t(c)];
+    };
     decode(vram, now.data());
     decode(shown_.data() + base, was.data());
-    while (lo > 0 && (now[size_t(lo)] == Trail || was[size_t(lo)] == Trail)) --lo;
-    if (now[size_t(hi)] == Lead) ++hi;
-    while (hi + 1 < cols_ && now[size_t(hi + 1)] != was[size_t(hi + 1)]) {
-      ++hi;
-      if (now[size_t(hi)] == Lead) ++hi;
+    int runLo = -1, runHi = -1;
+    for (int c = 0; c < cols_; ++c) {
+      if (!changed(c)) continue;
+      int lo = c, hi = c;
+      while (lo > 0 && (now[size_t(lo)] == Trail || was[size_t(lo)] == Trail)) --lo;
+      if (now[size_t(hi)] == Lead && hi + 1 < cols_) ++hi;
+      const size_t move = ("\x1b[" + number(r + 1) + ";" + number(lo + 1) + "H").size();
+      if (runLo >= 0 &&
+          (lo <= runHi + 1 || glyphBytes(vram, now.data(), runHi + 1, lo - 1) <= move)) {
+        runHi = std::max(runHi, hi);
+      } else {
+        if (runLo >= 0) sendSpan(m, r, runLo, runHi, now.data());
+        runLo = lo, runHi = hi;
+      }
+      c = hi;
     }
-    hi = std::min(hi, cols_ - 1);
-    sendSpan(m, r, lo, hi, now.data());
+    if (runLo < 0) continue;
+    sendSpan(m, r, runLo, runHi, now.data());
     std::copy(vram, vram + cols_, shown_.begin() + long(base));
     std::fill_n(known_.begin() + long(base), cols_, 1);
   }

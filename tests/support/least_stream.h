@@ -1,7 +1,8 @@
 // The fewest bytes that show a run's screens step by step, by the row rule the renderer keeps: at
-// the end of each step, every row that differs from what the terminal shows goes from its first
-// to its last differing cell (widened to whole characters) after one cursor move, with SGR only
-// for the half that changed; where the program scrolled a window the terminal can scroll, the
+// the end of each step, every row that differs from what the terminal shows goes in runs of its
+// differing cells (widened to whole characters), each after one cursor move, two runs joined where
+// the unchanged cells between them take no more bytes than the move, with SGR only for the half
+// that changed; where the program scrolled a window the terminal can scroll, the
 // scroll region (and margins) and SU or SD come first, and the opened row is sent whole. A row the
 // terminal shows already costs nothing. A stamp takes the screen as shown. No test framework
 // here: the benchmarks use it too.
@@ -37,6 +38,7 @@ class LeastStream final : public platform::Display {
 
  private:
   void decode(const Cell* row, uint8_t* kinds) const;
+  size_t glyphBytes(const Cell* row, const uint8_t* kinds, int lo, int hi) const;
   void sendSpan(const platform::Machine& m, int row, int lo, int hi, const uint8_t* kinds);
   const std::vector<Cell>& screen_;
   void sgr(const platform::Machine& m, uint8_t attr);
