@@ -10,16 +10,17 @@
 namespace kombalt::platform {
 namespace {
 
-// Which of eight cells differ, a bit each, lowest first.
-unsigned eightDiffer(const Cell* now, const Cell* was) {
+// Which of sixteen cells differ, a bit each, lowest first.
+unsigned sixteenDiffer(const Cell* now, const Cell* was) {
 #if defined(__SSE2__)
-  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(now));
-  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(was));
-  const __m128i same = _mm_cmpeq_epi16(a, b);
-  return ~unsigned(_mm_movemask_epi8(_mm_packs_epi16(same, same))) & 0xFF;
+  auto same = [&](int i) {
+    return _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now + i)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(was + i)));
+  };
+  return ~unsigned(_mm_movemask_epi8(_mm_packs_epi16(same(0), same(8)))) & 0xFFFF;
 #else
   unsigned m = 0;
-  for (int i = 0; i < 8; ++i) m |= unsigned(now[i] != was[i]) << i;
+  for (int i = 0; i < 16; ++i) m |= unsigned(now[i] != was[i]) << i;
   return m;
 #endif
 }
@@ -54,12 +55,12 @@ bool PendingCells::markDifferences(int row, const Cell* now, const Cell* was, in
   uint64_t* b = bits(row);
   uint64_t any = 0;
   int c = c0;
-  for (; c + 7 <= c1; c += 8) {
-    const uint64_t m = eightDiffer(now + c, was + c);
+  for (; c + 15 <= c1; c += 16) {
+    const uint64_t m = sixteenDiffer(now + c, was + c);
     if (!m) continue;
     const int w = c >> 6, s = c & 63;
     b[w] |= m << s;
-    if (s > 56) b[w + 1] |= m >> (64 - s);
+    if (s > 48) b[w + 1] |= m >> (64 - s);
     any |= m;
   }
   for (; c <= c1; ++c)
@@ -71,22 +72,16 @@ bool PendingCells::markDifferences(int row, const Cell* now, const Cell* was, in
   return any != 0;
 }
 
-int PendingCells::nextMarked(int row, int c) const {
-  const uint64_t* b = bits(row);
-  for (int w = c >> 6; c < columns_ && w < int(words_); ++w, c = w * 64) {
-    const uint64_t m = b[w] & (~uint64_t(0) << (c & 63));
-    if (m) return std::min(w * 64 + std::countr_zero(m), columns_);
+void PendingCells::fillSmallHoles(int row) {
+  uint64_t* b = bits(row);
+  uint64_t before = 0;  // the word left of b[w], as it was
+  for (size_t w = 0; w < words_; ++w) {
+    const uint64_t m = b[w], after = w + 1 < words_ ? b[w + 1] : 0;
+    auto left = [&](int k) { return m << k | before >> (64 - k); };  // bit i: the mark at i - k
+    auto right = [&](int k) { return m >> k | after << (64 - k); };  // bit i: the mark at i + k
+    b[w] = m | (left(1) & (right(1) | right(2))) | (left(2) & right(1));
+    before = m;
   }
-  return columns_;
-}
-
-int PendingCells::nextUnmarked(int row, int c) const {
-  const uint64_t* b = bits(row);
-  for (int w = c >> 6; c < columns_ && w < int(words_); ++w, c = w * 64) {
-    const uint64_t m = ~b[w] & (~uint64_t(0) << (c & 63));
-    if (m) return std::min(w * 64 + std::countr_zero(m), columns_);
-  }
-  return columns_;
 }
 
 const std::vector<int>& PendingCells::rows() {

@@ -3,6 +3,7 @@
 // between two changes (a pane's divider, a shared prefix) can be stepped over.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -19,9 +20,12 @@ class PendingCells {
   // Marks the cells c0..c1 of the row where `now` differs from `was`; whether any did.
   bool markDifferences(int row, const Cell* now, const Cell* was, int c0, int c1);
 
-  // The first marked (unmarked) column of the row at or after c; the row's width if none.
-  int nextMarked(int row, int c) const;
-  int nextUnmarked(int row, int c) const;
+  // Marks the holes of one or two cells between marks of the row: no cursor move is shorter
+  // than the six bytes such a hole takes drawn.
+  void fillSmallHoles(int row);
+  // Calls f(lo, hi) for each run of marked cells of the row, left to right.
+  template <class F>
+  void forEachRun(int row, F&& f) const;
 
   bool empty() const { return rows_.empty(); }
   // The rows with marks, top to bottom.
@@ -40,5 +44,24 @@ class PendingCells {
   std::vector<uint8_t> listed_;
   std::vector<int> rows_;
 };
+
+template <class F>
+void PendingCells::forEachRun(int row, F&& f) const {
+  const uint64_t* b = bits(row);
+  const int words = int(words_);
+  for (int c = 0; c < columns_;) {
+    int w = c >> 6;
+    uint64_t m = b[w] & (~uint64_t(0) << (c & 63));
+    while (!m && ++w < words) m = b[w];
+    if (!m) return;
+    const int lo = w * 64 + std::countr_zero(m);
+    // The bits past the last column are never set, so a run ends there at the latest.
+    m = ~b[w] & (~uint64_t(0) << (lo & 63));
+    while (!m && ++w < words) m = ~b[w];
+    const int hi = (m ? std::min(w * 64 + std::countr_zero(m), columns_) : columns_) - 1;
+    f(lo, hi);
+    c = hi + 2;
+  }
+}
 
 }  // namespace kombalt::platform

@@ -260,27 +260,39 @@ void TerminalDisplay::sendPending() {
   if (openedRow_ >= 0) markOpenedRow();
   if (pending_.empty()) return;
   for (const int r : pending_.rows()) {
-    int next = 0;  // the first column the row's draws have not reached
-    for (int a = pending_.nextMarked(r, 0); a < cols_;) {
-      int b = pending_.nextUnmarked(r, a) - 1;
-      for (int after = pending_.nextMarked(r, b + 1); after < cols_;
-           after = pending_.nextMarked(r, b + 1)) {
-        const int start = runStart(r, after);
-        const size_t jump = cursorMoveBytes(r, start);
-        if (start > b + 1 && gapBytes(r, b + 1, start - 1, jump) > jump) break;
-        b = pending_.nextUnmarked(r, after) - 1;
+    int lo = -1, hi = -1, next = 0;  // the run gathered so far; the first column not yet drawn
+    pending_.fillSmallHoles(r);
+    pending_.forEachRun(r, [&](int a, int b) {
+      if (lo >= 0 && !joined(r, hi, a)) {
+        if (hi >= next) next = renderRange(r, std::max(lo, next), hi);
+        lo = -1;
       }
-      if (b >= next) next = renderRange(r, std::max(a, next), b);
-      a = pending_.nextMarked(r, b + 1);
-    }
+      if (lo < 0) lo = a;
+      hi = b;
+    });
+    if (hi >= next) renderRange(r, std::max(lo, next), hi);
   }
   pending_.clear();
 }
 
+// Whether a run that ends at column `end` and the next one, marked from `after` on, go as one: the
+// unchanged cells between them take no more bytes than the cursor move to where the next starts.
+// A cell takes one to three bytes (a pair three for its two), so most gaps need no count.
+bool TerminalDisplay::joined(int row, int end, int after) const {
+  const int start = runStart(row, after), gap = start - end - 1;
+  if (gap <= 0) return true;
+  const size_t jump = cursorMoveBytes(row, start);
+  if (size_t(gap) * 3 <= jump) return true;
+  if (size_t(gap) > jump + 1) return false;
+  return gapBytes(row, end + 1, start - 1, jump) <= jump;
+}
+
 // What a cursor move to the column of the row takes: ESC [ row ; column H.
 size_t TerminalDisplay::cursorMoveBytes(int row, int col) {
-  char p[kMaxSequenceBytes];
-  return size_t(putCsiPair(p, row + 1, col + 1, 'H') - p);
+  auto digits = [](int v) {
+    return v < 10 ? 1u : v < 100 ? 2u : v < 1000 ? 3u : 4u + (v >= 10000);
+  };
+  return 4 + digits(row + 1) + digits(col + 1);
 }
 
 // What the cells lo..hi would take drawn as the terminal shows them, counted up to `limit` + 1.

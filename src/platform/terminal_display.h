@@ -105,6 +105,7 @@ class TerminalDisplay final : public Display {
   void showRow(const Machine& m, int row, int c0, int c1);
   void markPending(int row, int lo, int hi);
   void markOpenedRow();
+  bool joined(int row, int end, int after) const;
   static size_t cursorMoveBytes(int row, int col);
   size_t gapBytes(int row, int lo, int hi, size_t limit) const;
   int runStart(int row, int c) const;
