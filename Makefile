@@ -3,6 +3,7 @@
 BUILD      ?= build
 TEST_BUILD ?= build-test
 PERF_BUILD ?= build-perf
+PERF_ROUNDS ?= 15
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS       ?=
 FUZZ_SECONDS ?= 60
@@ -53,6 +54,11 @@ perf:
 	cmake -S . -B $(PERF_BUILD) -DCMAKE_BUILD_TYPE=Release -DKOMBALT_TESTS=OFF -DKOMBALT_PERF=ON
 	cmake --build $(PERF_BUILD) -j $(JOBS)
 	$(PERF_BUILD)/perf/kombalt_perf
+	@# One CPU for the program and the null terminal's reader: the CPU a step is steady there.
+	$$(command -v taskset > /dev/null && echo taskset -c 1) python3 perf/null_compare.py $(PERF_BUILD) $(PERF_ROUNDS)
+	@if command -v urxvt > /dev/null && command -v Xvfb > /dev/null; then \
+	  python3 perf/headroom.py $(PERF_BUILD) $(PERF_ROUNDS); \
+	else echo "perf/headroom.py left out: it needs urxvt and Xvfb (apt-get install rxvt-unicode xvfb)"; fi
 
 fuzz:
 	@scripts/ensure-deps.sh fuzz

@@ -9,7 +9,7 @@ case "${1:-run}" in
   run) packages="$build" ;;
   test) packages="$build $fuzz pkg-config googletest libgtest-dev libvterm-dev tmux xterm xvfb groff-base python3 librsvg2-bin strace util-linux" ;;
   survey) packages="$build python3 librsvg2-bin" ;;
-  perf) packages="$build libbenchmark-dev" ;;
+  perf) packages="$build libbenchmark-dev python3 util-linux" ;;
   fuzz) packages="cmake make $fuzz" ;;
   format) packages="clang-format" ;;
   package) packages="$build dpkg-dev file lintian" ;;

@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""The program's own share of the fastest terminal's time, per part and method: the renderer's
+time into a null sink (kombalt_whole_run, the engine and renderer with nothing to wait for) over
+urxvt's time for the lean stream of the same part (kombalt_lean_stream in urxvt under Xvfb, the
+least bytes of the part's screens with no program work between the steps), alternated round by
+round, medians of the rounds.
+
+Usage: perf/headroom.py BUILD [ROUNDS]   (needs Xvfb and urxvt)
+"""
+import json
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+
+BUILD, ROUNDS = sys.argv[1], int(sys.argv[2] if len(sys.argv) > 2 else 15)
+WHOLE = os.path.join(BUILD, "perf", "kombalt_whole_run")
+LEAN = os.path.join(BUILD, "perf", "kombalt_lean_stream")
+DATA = os.path.join(BUILD, "src", "KOMBALT.$$$")
+PARTS = {"paging": "paging", "full-screen scroll": "full_scroll",
+         "stacked scroll": "stacked_scroll", "side-by-side scroll": "side_by_side_scroll"}
+LINE = re.compile(r"^\s*(?:renderer, null sink\s+)?(paging|full-screen scroll|stacked scroll|"
+                  r"side-by-side scroll)\s+DIRECT\s+([\d.]+) µs\s+BIOS\s+([\d.]+) µs")
+
+
+def null_sink():
+    """The renderer's median of each part into the null sink, in µs."""
+    out = subprocess.run([WHOLE, DATA], capture_output=True, text=True, check=True).stdout
+    renderer = out[out.index("renderer, null sink"):]
+    figures = {}
+    for line in renderer.splitlines():
+        m = LINE.match(line)
+        if m:
+            figures[(PARTS[m.group(1)], "direct")] = float(m.group(2))
+            figures[(PARTS[m.group(1)], "bios")] = float(m.group(3))
+    return figures
+
+
+def urxvt(work, display):
+    out = os.path.join(work, "lean.jsonl")
+    env = dict(os.environ, DISPLAY=display)
+    script = 'exec "$0" "$1" 3 2> "$2"'
+    subprocess.run(["urxvt", "-geometry", "80x25", "-fn", "xft:VL Gothic:size=12", "-e", "sh",
+                    "-c", script, LEAN, DATA, out], env=env, check=True, timeout=600)
+    with open(out) as f:
+        lines = [json.loads(line) for line in f if line.startswith("{")]
+    return {tuple(r["part"].split()): statistics.median(r["samples_us"]) for r in lines}
+
+
+def main():
+    with tempfile.TemporaryDirectory() as work:
+        r, w = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1600x1200x24",
+                                 "-nolisten", "tcp"], pass_fds=(w,), stderr=subprocess.DEVNULL)
+        os.close(w)
+        display = ":" + os.read(r, 16).decode().strip()
+        try:
+            rounds = [(null_sink(), urxvt(work, display)) for _ in range(ROUNDS)]
+        finally:
+            xvfb.terminate()
+            xvfb.wait()
+    print(f"\n{ROUNDS} rounds, alternating; medians of the rounds:\n")
+    print(f"{'part':28} {'null sink':>10} {'urxvt lean':>11} {'share':>7}")
+    for key in rounds[0][1]:
+        sink = statistics.median(x[0][key] for x in rounds)
+        term = statistics.median(x[1][key] for x in rounds)
+        name = f"{key[0].replace('_', ' ')} {key[1].upper()}"
+        print(f"{name:28} {sink / 1000:8.2f}ms {term / 1000:9.2f}ms {100 * sink / term:6.1f}%")
+
+
+if __name__ == "__main__":
+    main()
