@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                                at(60, std::string(70, 'x'), 130)},
                       HoleCase{"lastColumns", at(250, "x.x.x", 255), at(250, "xxxxx", 255)},
                       HoleCase{"lastOfAWholeWord", at(125, "x..x", 128), at(125, "xxxx", 128)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(PendingCells, DifferencesAreMarkedCellByCellAndClearedWithTheirRows) {
   constexpr int kColumns = 100;
