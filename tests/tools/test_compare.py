@@ -51,6 +51,18 @@ class Ratio(unittest.TestCase):
         self.assertGreater(r.high, 1.0)
         self.assertFalse(r.excludes_one())
 
+    def test_an_interval_holds_its_own_ratio_where_the_resamples_lean_to_one_side(self):
+        # Two fast rounds and a slow one: a median of three rounds drawn again mostly falls
+        # below the figure, so that the percentiles alone would leave it out.
+        a, b = survey(("a", lambda k: [1000 + 40 * i for i in range(6)] if k != 3 else
+                       [1300 + 40 * i for i in range(6)]), ("b", lambda k: [1500] * 6))
+        cols = figures.columns(a.runs + b.runs)
+        r = compare.ratio([compare.rounds_of(a, c, figures.TAKEN) for c in cols],
+                          [compare.rounds_of(b, c, figures.TAKEN) for c in cols], ("t",))
+        self.assertLessEqual(r.low, r.value, r.text())
+        self.assertLessEqual(r.value, r.high, r.text())
+        self.assertTrue(r.excludes_one(), r.text())
+
     def test_one_round_and_one_sample(self):
         a, b = survey(("a", lambda k: noisy(1000, k)), ("b", lambda k: noisy(1500, k)), rounds=1)
         r = compare.ratio([compare.rounds_of(a, COL, figures.TAKEN)],

@@ -104,7 +104,11 @@ def ratio(a, b, names):
         draws.append(stats.geometric_mean(ratios))
     draws.sort()
     tail = (1 - CONFIDENCE) / 2
-    return Interval(point, percentile(draws, tail), percentile(draws, 1 - tail))
+    # With few rounds the resampled medians lean to one side of the figure (a round drawn twice
+    # moves a median of three), and the percentiles can leave the figure itself out: such an
+    # interval is widened to hold it, which makes "clearly" rarer, never more frequent.
+    low, high = percentile(draws, tail), percentile(draws, 1 - tail)
+    return Interval(point, min(low, point), max(high, point))
 
 
 @dataclass
