@@ -4,6 +4,7 @@ BUILD      ?= build
 TEST_BUILD ?= build-test
 PERF_BUILD ?= build-perf
 PERF_ROUNDS ?= 15
+PIN_ONE_CPU := $(shell command -v taskset > /dev/null && echo taskset -c 1)
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS       ?=
 FUZZ_SECONDS ?= 60
@@ -55,7 +56,7 @@ perf:
 	cmake --build $(PERF_BUILD) -j $(JOBS)
 	$(PERF_BUILD)/perf/kombalt_perf
 	@# One CPU for the program and the null terminal's reader: the CPU a step is steady there.
-	$$(command -v taskset > /dev/null && echo taskset -c 1) python3 perf/null_compare.py $(PERF_BUILD) $(PERF_ROUNDS)
+	$(PIN_ONE_CPU) python3 perf/null_compare.py $(PERF_BUILD) $(PERF_ROUNDS)
 	@if command -v urxvt > /dev/null && command -v Xvfb > /dev/null; then \
 	  python3 perf/headroom.py $(PERF_BUILD) $(PERF_ROUNDS); \
 	else echo "perf/headroom.py left out: it needs urxvt and Xvfb (apt-get install rxvt-unicode xvfb)"; fi
