@@ -111,7 +111,8 @@ def svg(groups, cols, title, captions, places=None):
     panel_top = top + 26
     rows_top = panel_top + 24
     height = rows_top + ROW_HEIGHT * len(groups) + 64
-    width = LABEL_WIDTH + len(parts) * (PANEL_WIDTH + PANEL_GAP) + 10
+    label_width = _label_width(groups, places)
+    width = label_width + len(parts) * (PANEL_WIDTH + PANEL_GAP) + 10
     out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
            f'viewBox="0 0 {width} {height}" font-family="{FONT}">',
            f'<rect width="{width}" height="{height}" fill="#ffffff"/>',
@@ -148,9 +149,17 @@ def svg(groups, cols, title, captions, places=None):
                              extra=f" data-label={quoteattr(g.name)}"))
     for k, part in enumerate(parts):
         out += _panel(groups, [c for c in cols if c.part == part], part,
-                      LABEL_WIDTH + k * (PANEL_WIDTH + PANEL_GAP), panel_top, rows_top, both)
+                      label_width + k * (PANEL_WIDTH + PANEL_GAP), panel_top, rows_top, both)
     out.append("</svg>")
     return "\n".join(out) + "\n"
+
+
+def _label_width(groups, places):
+    """Room for the longest name (13 px) and verdict (10.5 px), at most widths of DejaVu Sans."""
+    names = [len(g.name) + 4 for g in groups]
+    verdicts = [len(p.verdict) for p in places or [] if p and p.verdict]
+    need = max([14 + 8.0 * n for n in names] + [30 + 6.4 * n for n in verdicts] + [0])
+    return max(LABEL_WIDTH, int(need) + 12)
 
 
 def whisker_text(groups, cols):
