@@ -115,9 +115,13 @@ class Survey(unittest.TestCase):
                     taken += f["samples_us"]
                     shown += [s for s in seen["samples_us"] if s is not None]
         median = statistics.median
+        # The answer is stamped when kombalt reads it: on a busy machine that read can come a
+        # little after xterm, which paints before it answers, last changed its window.
         for (label, part, m), (taken, shown) in samples.items():
             if shown:
-                self.assertGreaterEqual(median(shown), median(taken) - 1000, (label, part, m))
+                slack = max(1000, median(taken) / 100)
+                self.assertGreaterEqual(median(shown), median(taken) - slack,
+                                        (label, part, m, median(taken), median(shown)))
         # xterm paints as it reads, so it shows a screen when it answers; on a machine whose
         # every core is busy it may fall behind its reading in a round, so the calmest round
         # is held to it.
