@@ -2,7 +2,8 @@
 // program's figures beside: every timed part of both methods, its screens made by the engine
 // itself (a whole unattended run on the memory display) and sent step by step with the fewest
 // bytes the row rule allows (tests/support/least_stream: a row the terminal shows costs nothing,
-// a changed row goes from its first to its last changed cell, scroll regions where the program
+// a changed row goes in runs of its changed cells, split where a cursor move is cheaper than the
+// cells between, scroll regions where the program
 // scrolls), one write a step, timed between two answers to the status request as the program's
 // stamps are. Each part starts from its own start screen, painted outside the timing, as every
 // counted repetition of kombalt --repeat 2 or more does.

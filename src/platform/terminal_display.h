@@ -1,9 +1,10 @@
 // The emulated screen on a real VT terminal. It keeps a picture of what the terminal shows (cells
 // and how each column is drawn: single glyph, left or right half of a wide one) and sends only
 // what differs from it: a row the terminal already shows costs nothing, a row that differs goes
-// from its first to its last differing cell, widened to whole characters. SGR only for the half
-// that changed, CUP only where the cursor is not, native scrolling in scroll regions (and
-// left/right margins where the terminal has them). Output is gathered and written once a step,
+// in runs of its differing cells widened to whole characters, two runs joined where the cells
+// between take no more bytes than a cursor move. SGR only for the half that changed, CUP only
+// where the cursor is not, native scrolling in scroll regions (and left/right margins where the
+// terminal has them). Output is gathered and written once a step,
 // and before every stamp, key wait and pause. Cell content never reaches the terminal raw: only
 // these sequences and the UTF-8 of the glyph table.
 #pragma once
