@@ -1,7 +1,8 @@
 """The comparison of terminals on fixed samples: a known ratio and its interval, identical
-samples, one round, one sample, a method missing; the ranking by the geometric mean and its
+samples, rounds that disagree however tight each is, one round, one sample, a method missing; the ranking by the geometric mean and its
 verdicts; the control."""
 import io
+import math
 import unittest
 
 from fixtures import lines, record
@@ -27,6 +28,11 @@ def survey(*terminals, rounds=3):
     return figures.group_runs(runs)
 
 
+def ratio(a, b):
+    return compare.ratio([compare.rounds_of(a, COL, figures.TAKEN)],
+                         [compare.rounds_of(b, COL, figures.TAKEN)])
+
+
 def noisy(base, k):
     return [base + (k * 37 + i * 53) % (base // 10) for i in range(8)]
 
@@ -34,8 +40,7 @@ def noisy(base, k):
 class Ratio(unittest.TestCase):
     def test_a_known_ratio_without_noise_has_it_for_its_interval(self):
         a, b = survey(("a", lambda k: [1000] * 6), ("b", lambda k: [2000] * 6))
-        r = compare.ratio([compare.rounds_of(a, COL, figures.TAKEN)],
-                          [compare.rounds_of(b, COL, figures.TAKEN)], ("t",))
+        r = ratio(a, b)
         self.assertAlmostEqual(r.value, 2.0)
         self.assertAlmostEqual(r.low, 2.0)
         self.assertAlmostEqual(r.high, 2.0)
@@ -44,49 +49,54 @@ class Ratio(unittest.TestCase):
 
     def test_identical_samples_are_no_clear_difference(self):
         a, b = survey(("a", lambda k: noisy(1000, k)), ("b", lambda k: noisy(1000, k)))
-        r = compare.ratio([compare.rounds_of(a, COL, figures.TAKEN)],
-                          [compare.rounds_of(b, COL, figures.TAKEN)], ("t",))
+        r = ratio(a, b)
         self.assertAlmostEqual(r.value, 1.0)
-        self.assertLess(r.low, 1.0)
-        self.assertGreater(r.high, 1.0)
+        self.assertEqual(r.text(), "1.00× (1.00–1.00)")
         self.assertFalse(r.excludes_one())
 
-    def test_an_interval_holds_its_own_ratio_where_the_resamples_lean_to_one_side(self):
-        # Two fast rounds and a slow one: a median of three rounds drawn again mostly falls
-        # below the figure, so that the percentiles alone would leave it out.
-        a, b = survey(("a", lambda k: [1000 + 40 * i for i in range(6)] if k != 3 else
-                       [1300 + 40 * i for i in range(6)]), ("b", lambda k: [1500] * 6))
-        cols = figures.columns(a.runs + b.runs)
-        r = compare.ratio([compare.rounds_of(a, c, figures.TAKEN) for c in cols],
-                          [compare.rounds_of(b, c, figures.TAKEN) for c in cols], ("t",))
+    def test_a_known_interval_is_students_t_over_the_rounds_ratios(self):
+        # Rounds whose ratios are e^0.1, e^0.2, e^0.3: a mean log of 0.2, a deviation of 0.1,
+        # t(2) = 4.303, so e^(0.2 ± 4.303 · 0.1 / √3) = 0.95–1.57 about 1.22.
+        a, b = survey(("a", lambda k: [round(1e6 / math.exp(0.1 * k))] * 6),
+                      ("b", lambda k: [1000000] * 6))
+        r = ratio(a, b)
+        self.assertEqual(r.text(), "1.22× (0.95–1.57)")
+        self.assertFalse(r.excludes_one())
+        a, b = survey(("a", lambda k: [round(1e6 / math.exp(0.1 * k))] * 6),
+                      ("b", lambda k: [1000000] * 6), rounds=6)
+        self.assertTrue(ratio(a, b).excludes_one(), "six such rounds are sure of it")
+
+    def test_the_samples_within_a_round_do_not_make_it_surer(self):
+        # Eight samples a round that agree with each other, rounds that do not: a ratio of 1.2 in
+        # two rounds and 0.9 in the third is no clear difference however tight each round is.
+        a, b = survey(("a", lambda k: [1000 if k != 3 else 1333] * 8), ("b", lambda k: [1200] * 8))
+        r = ratio(a, b)
+        self.assertFalse(r.excludes_one(), r.text())
         self.assertLessEqual(r.low, r.value, r.text())
         self.assertLessEqual(r.value, r.high, r.text())
-        self.assertTrue(r.excludes_one(), r.text())
 
-    def test_one_round_and_one_sample(self):
+    def test_one_round_gives_no_interval_and_one_sample_a_round_does(self):
         a, b = survey(("a", lambda k: noisy(1000, k)), ("b", lambda k: noisy(1500, k)), rounds=1)
-        r = compare.ratio([compare.rounds_of(a, COL, figures.TAKEN)],
-                          [compare.rounds_of(b, COL, figures.TAKEN)], ("t",))
-        self.assertTrue(r.known, "the samples of the one round still vary")
-        self.assertTrue(r.low < r.value < r.high)
+        r = ratio(a, b)
+        self.assertFalse(r.known, "one round: nothing repeated to judge by")
+        self.assertFalse(r.excludes_one())
+        self.assertEqual(r.text(), "1.50×")
         a, b = survey(("a", lambda k: [1000 + k]), ("b", lambda k: [1000 - k]))
-        r = compare.ratio([compare.rounds_of(a, COL, figures.TAKEN)],
-                          [compare.rounds_of(b, COL, figures.TAKEN)], ("t",))
+        r = ratio(a, b)
         self.assertTrue(r.known, "one sample a round: the rounds vary")
         self.assertLess(r.value, 1.0)
 
-    def test_the_same_records_give_the_same_interval(self):
-        groups = survey(("a", lambda k: noisy(1000, k)), ("b", lambda k: noisy(1100, k)))
-        first = compare.to_best(groups[1], COL, groups, figures.TAKEN)
-        again = compare.to_best(groups[1], COL, groups, figures.TAKEN)
-        self.assertEqual((first.low, first.high), (again.low, again.high))
-        self.assertEqual(compare.to_best(groups[0], COL, groups, figures.TAKEN).text(), "1.00×")
+    def test_the_expansion_meets_the_table_of_t(self):
+        self.assertAlmostEqual(compare.t975(31), 2.040, delta=0.001)
+        self.assertAlmostEqual(compare.t975(98), 1.984, delta=0.001)
+        self.assertEqual(compare.t975(2), 4.303)
 
 
 class Ranking(unittest.TestCase):
     def test_fastest_first_by_the_geometric_mean_with_verdicts_against_the_one_above(self):
         groups = survey(("slow", lambda k: noisy(3000, k)), ("fast", lambda k: noisy(1000, k)),
-                        ("near", lambda k: noisy(1010, k)))
+                        # faster than "fast" in one round, slower in two
+                        ("near", lambda k: noisy({1: 980, 2: 1020, 3: 1030}[k], k)))
         standings, used = compare.rank(groups, figures.columns([r for g in groups
                                                                  for r in g.runs]),
                                        figures.TAKEN)

@@ -1,18 +1,32 @@
 """Terminals compared with a stated confidence: each one's rate of a part and method as a ratio
 to the best terminal's, an overall figure that multiplies no noise (the geometric mean of the
-ratios over the parts and methods every ranked terminal has), and 95 % intervals by a bootstrap
-paired by round: each resample draws rounds with replacement, the same rounds for both
-terminals (a round puts every terminal in the same minutes of the machine), and within each
-drawn round each terminal's samples with replacement."""
-import hashlib
+ratios over the parts and methods every ranked terminal has), and 95 % intervals paired by round:
+a round puts every terminal in the same minutes of the machine, so each round gives one ratio
+(the geometric mean over the columns of the two terminals' rates in that round), and the interval
+is Student's t over the logarithms of those ratios. The rounds are what is repeated
+independently; the samples within a round share its minutes and would make it look surer than
+it is. One round gives no interval."""
 import math
-import random
 from dataclasses import dataclass
 
 from . import figures, stats
 
-RESAMPLES = 2000
 CONFIDENCE = 0.95
+
+# Student's t, two-sided 95 %, by degrees of freedom; beyond the table its expansion about the
+# normal quantile, which meets the table's last entry within 0.001.
+_T975 = (12.706, 4.303, 3.182, 2.776, 2.571, 2.447, 2.365, 2.306, 2.262, 2.228, 2.201, 2.179,
+         2.160, 2.145, 2.131, 2.120, 2.110, 2.101, 2.093, 2.086, 2.080, 2.074, 2.069, 2.064,
+         2.060, 2.056, 2.052, 2.048, 2.045, 2.042)
+_Z975 = 1.959964
+
+
+def t975(df):
+    if df <= len(_T975):
+        return _T975[df - 1]
+    z = _Z975
+    return (z + (z ** 3 + z) / (4 * df) + (5 * z ** 5 + 16 * z ** 3 + 3 * z) / (96 * df ** 2)
+            + (3 * z ** 7 + 19 * z ** 5 + 17 * z ** 3 - 15 * z) / (384 * df ** 3))
 
 
 @dataclass
@@ -58,57 +72,40 @@ def rate(rounds):
     return stats.median(rates) if rates else None
 
 
-class Resampler:
-    """Seeded from what it compares, so that the same records give the same intervals."""
-
-    def __init__(self, *names):
-        digest = hashlib.sha256("\x00".join(names).encode()).digest()
-        self.rng = random.Random(int.from_bytes(digest[:8], "little"))
-
-    def rate(self, rounds, drawn):
-        rates = []
-        for key in drawn:
-            count, d = rounds[key]
-            rates.append(_rate(count, self.rng.choices(d, k=len(d))))
-        return stats.median(rates)
-
-    def draw(self, keys):
-        return self.rng.choices(keys, k=len(keys))
+def per_round(cols, keys):
+    """The ratio of each shared round: the geometric mean over the columns of a's rate in that
+    round over b's."""
+    return [stats.geometric_mean([_rate(*ra[k]) / _rate(*rb[k]) for ra, rb in cols])
+            for k in keys]
 
 
-def percentile(sorted_values, p):
-    if not sorted_values:
+def t_interval(ratios):
+    """(low, high) of the geometric mean of the ratios at 95 %; None for fewer than two."""
+    n = len(ratios)
+    if n < 2:
         return None
-    k = (len(sorted_values) - 1) * p
-    lo, hi = math.floor(k), math.ceil(k)
-    return sorted_values[lo] + (sorted_values[hi] - sorted_values[lo]) * (k - lo)
+    logs = [math.log(x) for x in ratios]
+    mean = sum(logs) / n
+    sd = math.sqrt(sum((x - mean) ** 2 for x in logs) / (n - 1))
+    half = t975(n - 1) * sd / math.sqrt(n)
+    return math.exp(mean - half), math.exp(mean + half)
 
 
-def ratio(a, b, names):
+def ratio(a, b):
     """a's figure over b's (a and b: pairs of columns' rounds, one column or several whose
     ratios the geometric mean joins), with its interval; None where they share no column."""
     cols = [(ra, rb) for ra, rb in zip(a, b) if ra and rb]
     if not cols:
         return None
     point = stats.geometric_mean([rate(ra) / rate(rb) for ra, rb in cols])
-    common = [sorted(set(ra) & set(rb)) for ra, rb in cols]
-    if any(not keys for keys in common):
+    keys = sorted(set.intersection(*[set(ra) & set(rb) for ra, rb in cols]))
+    bounds = t_interval(per_round(cols, keys))
+    if bounds is None:
         return Interval(point)
-    r = Resampler(*names)
-    draws = []
-    for _ in range(RESAMPLES):
-        ratios = []
-        for (ra, rb), keys in zip(cols, common):
-            drawn = r.draw(keys)
-            ratios.append(r.rate(ra, drawn) / r.rate(rb, drawn))
-        draws.append(stats.geometric_mean(ratios))
-    draws.sort()
-    tail = (1 - CONFIDENCE) / 2
-    # With few rounds the resampled medians lean to one side of the figure (a round drawn twice
-    # moves a median of three), and the percentiles can leave the figure itself out: such an
-    # interval is widened to hold it, which makes "clearly" rarer, never more frequent.
-    low, high = percentile(draws, tail), percentile(draws, 1 - tail)
-    return Interval(point, min(low, point), max(high, point))
+    # The figure is the median of the rounds' rates, the interval lies about their mean: where
+    # one round stands far from the others the two part, and the interval is widened to hold
+    # the figure, which makes "clearly" rarer, never more frequent.
+    return Interval(point, min(bounds[0], point), max(bounds[1], point))
 
 
 @dataclass
@@ -150,8 +147,7 @@ def rank(groups, cols, measure):
         s.rank = i
     for above, s in zip(standings, standings[1:]):
         s.to_above = ratio([rounds_of(above.group, c, measure) for c in used],
-                           [rounds_of(s.group, c, measure) for c in used],
-                           (measure, above.group.name, s.group.name))
+                           [rounds_of(s.group, c, measure) for c in used])
         s.above_name = above.group.name
         s.clearly = s.to_above.excludes_one()
     return standings, used
@@ -166,5 +162,4 @@ def to_best(group, column, groups, measure):
     best = max((x for x in rated if x[0]), key=lambda x: x[0])[1]
     if best is group:
         return Interval(1.0)
-    return ratio([rounds], [rounds_of(best, column, measure)],
-                 (measure, column.title, group.name, best.name))
+    return ratio([rounds], [rounds_of(best, column, measure)])

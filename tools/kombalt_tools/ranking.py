@@ -63,10 +63,9 @@ def control(groups, cols, name, measure):
     if a is None or b is None:
         return None
     each = [(c, compare.ratio([compare.rounds_of(a, c, measure)],
-                              [compare.rounds_of(b, c, measure)], (measure, "control", c.title)))
+                              [compare.rounds_of(b, c, measure)]))
             for c in cols]
     each = [(c, i) for c, i in each if i is not None]
     overall = compare.ratio([compare.rounds_of(a, c, measure) for c, _ in each],
-                            [compare.rounds_of(b, c, measure) for c, _ in each],
-                            (measure, "control", name))
+                            [compare.rounds_of(b, c, measure) for c, _ in each])
     return Control(name, overall, each)

@@ -466,10 +466,9 @@ def ratio_table(groups, cols, measure, ranked):
 
 CAPTION = ("Ratios are to the best terminal of each part and method (below 1 is slower); an "
            "overall figure is the geometric mean of the ratios over the parts and methods every "
-           "ranked terminal has. Intervals are 95 %, by a bootstrap paired by round "
-           f"({compare.RESAMPLES} resamples: rounds drawn with replacement, the same for both "
-           "terminals, and each terminal's samples within them); \"clearly\" only where the "
-           "interval excludes 1.")
+           "ranked terminal has. Intervals are 95 %, paired by round: Student's t over the "
+           "logarithms of the per-round ratios of the two terminals (each round one ratio; one "
+           "round gives no interval); \"clearly\" only where the interval excludes 1.")
 
 
 def control_lines(ctrl):
