@@ -3,6 +3,10 @@
 // sink. What a terminal reaches can only be lower; the rates here are what the program itself
 // costs, and each timed part's median says how much of a terminal's time for it is the
 // program's own. Usage: kombalt_whole_run [DATA_FILE]
+//
+// kombalt_whole_run --stream FILE [DATA_FILE] writes instead the renderer's bytes of one whole run
+// on a clock whose every reading leaps (perf/leaping_clock.h): the same build sends the same bytes
+// every time, so that two builds' streams compare byte for byte.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -49,7 +53,11 @@ class RunKeys final : public platform::KeySource {
 class NullSink final : public platform::OutputSink {
  public:
   size_t bytes = 0;
-  void write(std::string_view b) override { bytes += b.size(); }
+  FILE* copy = nullptr;  // where the bytes go too, if anywhere
+  void write(std::string_view b) override {
+    bytes += b.size();
+    if (copy) fwrite(b.data(), 1, b.size(), copy);
+  }
 };
 
 // Each timed part's median into this display, in µs, beside which a terminal's own median shows
@@ -74,13 +82,16 @@ void report(const char* display, const RunFigures& f, size_t bytes) {
   reportParts(f);
 }
 
-void run(bool renderer) {
+void run(bool renderer, FILE* stream = nullptr) {
   platform::Machine m;
   platform::powerOn(m, platform::MachineConfig{});
   platform::MemoryDisplay memory(m);
   NullSink sink;
+  sink.copy = stream;
   platform::TerminalDisplay terminal(m, sink, platform::TerminalCaps{});
-  LeapingClock clock;
+  LeapingClock leaping;
+  perf::FixedClock fixed;
+  platform::Clock& clock = stream ? static_cast<platform::Clock&>(fixed) : leaping;
   RunKeys keys(m);
   platform::ObservableExit exit;
   m.displays.push_back(renderer ? static_cast<platform::Display*>(&terminal) : &memory);
@@ -98,15 +109,26 @@ void run(bool renderer) {
       return 0;
     };
   const RunOutcome o = runBenchmark(80, 24, RunSettings{});
-  report(renderer ? "renderer, null sink" : "memory display", o.figures, sink.bytes);
+  if (stream) terminal.flush();
+  if (!stream) report(renderer ? "renderer, null sink" : "memory display", o.figures, sink.bytes);
   platform::setCurrentMachine(nullptr);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  kombalt::dataFilePath = argc > 1 ? argv[1] : "KOMBALT.$$$";
   kombalt::setAbortHandler([](int16_t) { throw kombalt::platform::ExitCalled{0}; });
+  if (argc > 2 && std::string(argv[1]) == "--stream") {
+    FILE* out = fopen(argv[2], "wb");
+    if (!out) {
+      perror(argv[2]);
+      return 1;
+    }
+    kombalt::dataFilePath = argc > 3 ? argv[3] : "KOMBALT.$$$";
+    run(true, out);
+    return fclose(out) == 0 ? 0 : 1;
+  }
+  kombalt::dataFilePath = argc > 1 ? argv[1] : "KOMBALT.$$$";
   printf("A whole run, 80 x 25, pauses skipped (%s)\n", kombalt::dataFilePath.c_str());
   run(false);
   run(true);
