@@ -8,17 +8,17 @@
 
 #include "platform/machine.h"
 #include "platform/memory_display.h"
-#include "platform/terminal_display.h"
 #include "screen/bios_text.h"
 #include "screen/screen_context.h"
 #include "screen/vram_ops.h"
 #include "support/least_stream.h"
+#include "terminal/terminal_display.h"
 
 namespace {
 
 using namespace kombalt;
 
-class CountingSink final : public platform::OutputSink {
+class CountingSink final : public terminal::OutputSink {
  public:
   size_t bytes = 0;
   size_t writes = 0;
@@ -45,11 +45,11 @@ struct Rig {
   platform::Machine m;
   std::unique_ptr<platform::MemoryDisplay> memory;
   CountingSink sink;
-  std::unique_ptr<platform::TerminalDisplay> display;
+  std::unique_ptr<terminal::TerminalDisplay> display;
   std::unique_ptr<testing::LeastStream> least;
   explicit Rig(bool withLeast) {
     platform::powerOn(m, platform::MachineConfig{});
-    display = std::make_unique<platform::TerminalDisplay>(m, sink, platform::TerminalCaps{});
+    display = std::make_unique<terminal::TerminalDisplay>(m, sink, terminal::TerminalCaps{});
     m.displays = {display.get()};
     if (withLeast) {
       memory = std::make_unique<platform::MemoryDisplay>(m);

@@ -14,15 +14,15 @@
 #include "bench/run_settings.h"
 #include "leaping_clock.h"
 #include "platform/machine.h"
-#include "platform/terminal_display.h"
 #include "screen/screen_context.h"
+#include "terminal/terminal_display.h"
 #include "ui/menu.h"
 
 namespace {
 
 using namespace kombalt;
 
-class NullSink final : public platform::OutputSink {
+class NullSink final : public terminal::OutputSink {
  public:
   unsigned long long writes = 0;
   void write(std::string_view) override { ++writes; }
@@ -37,9 +37,9 @@ int main(int argc, char** argv) {
   platform::Machine m;
   platform::powerOn(m, platform::MachineConfig{});
   NullSink sink;
-  platform::TerminalCaps caps;
+  terminal::TerminalCaps caps;
   caps.leftRightMargins = margins;
-  platform::TerminalDisplay terminal(m, sink, caps);
+  terminal::TerminalDisplay terminal(m, sink, caps);
   perf::LeapingClock clock;
   platform::ObservableExit exit;
   m.displays.push_back(&terminal);

@@ -19,8 +19,8 @@
 #include "platform/clock.h"
 #include "platform/machine.h"
 #include "platform/memory_display.h"
-#include "platform/terminal_display.h"
 #include "screen/screen_context.h"
+#include "terminal/terminal_display.h"
 #include "ui/menu.h"
 
 namespace {
@@ -50,7 +50,7 @@ class RunKeys final : public platform::KeySource {
   bool enterGiven_ = false;
 };
 
-class NullSink final : public platform::OutputSink {
+class NullSink final : public terminal::OutputSink {
  public:
   size_t bytes = 0;
   FILE* copy = nullptr;  // where the bytes go too, if anywhere
@@ -88,7 +88,7 @@ void run(bool renderer, FILE* stream = nullptr) {
   platform::MemoryDisplay memory(m);
   NullSink sink;
   sink.copy = stream;
-  platform::TerminalDisplay terminal(m, sink, platform::TerminalCaps{});
+  terminal::TerminalDisplay terminal(m, sink, terminal::TerminalCaps{});
   LeapingClock leaping;
   perf::FixedClock fixed;
   platform::Clock& clock = stream ? static_cast<platform::Clock&>(fixed) : leaping;

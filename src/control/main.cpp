@@ -16,9 +16,9 @@
 #include "control/program.h"
 #include "control/results_json.h"
 #include "control/run_summary.h"
-#include "platform/terminal_run.h"
 #include "screen/outside_text.h"
 #include "screen/shift_jis.h"
+#include "terminal/terminal_run.h"
 #include "version.h"
 
 namespace {
@@ -70,7 +70,7 @@ void noResults() {
   warnOfTheMethodArgument();
 }
 
-int afterTheRun(const platform::TerminalRun& run, const RunOutcome& outcome) {
+int afterTheRun(const terminal::TerminalRun& run, const RunOutcome& outcome) {
   // The entry's -1 is the mode gate's refusal; on a terminal too small for any mode, say why.
   if (run.status == -1 && !isLargeEnough(run.size.columns, run.size.rows)) {
     fprintf(stderr, "%skombalt: terminal is %dx%d, needs at least %dx%d\n",
@@ -149,9 +149,9 @@ int main(int argc, char** argv) {
   gResultsPending = true;
   std::atexit(noResults);
   RunOutcome outcome;
-  const platform::TerminalRun run = platform::runOnTerminal(
+  const terminal::TerminalRun run = terminal::runOnTerminal(
       [&](int n, char** v) { return programMain(n, v, settings, outcome); }, int(args.size()) - 1,
-      args.data(), platform::TerminalOptions{gOptions.sync});
+      args.data(), terminal::TerminalOptions{gOptions.sync});
   if (!run.started) {
     gResultsPending = false;
     say(run.error);

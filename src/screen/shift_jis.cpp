@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/glyphs.h"
+#include "platform/code_page.h"
 
 namespace kombalt {
 namespace {

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "bench/corpus.h"
+#include "platform/code_page.h"
 #include "platform/cp932_table.h"
-#include "platform/glyphs.h"
+#include "terminal/glyphs.h"
 
 namespace kombalt {
 namespace {
@@ -47,7 +48,7 @@ TEST(DataFile, HoldsOnlyDefinedCp932Characters) {
     if ((b >= 0x20 && b < 0x7F) || b == '\r' || b == '\n' || (b >= 0xA1 && b <= 0xDF)) continue;
     ASSERT_TRUE(platform::isCp932Lead(b) && i + 1 < data.size()) << "byte " << i;
     const auto t = uint8_t(data[i + 1]);
-    ASSERT_NE(platform::cp932PairGlyph(b, t), nullptr) << "byte " << i;
+    ASSERT_NE(terminal::cp932PairGlyph(b, t), nullptr) << "byte " << i;
     const uint16_t cp =
         platform::kCp932Pairs[platform::cp932LeadIndex(b)][platform::cp932TrailIndex(t)];
     ASSERT_FALSE(cp >= 0xE000 && cp <= 0xF8FF) << "a user-defined character at byte " << i;

@@ -9,15 +9,15 @@
 #include "bench/driver.h"
 #include "bench/part_table.h"
 #include "bench/run_settings.h"
-#include "platform/terminal_display.h"
 #include "support/least_stream.h"
 #include "support/test_machine.h"
+#include "terminal/terminal_display.h"
 
 namespace kombalt {
 namespace {
 
 // What the renderer writes, counted as the terminal session counts it.
-class CountingSink final : public platform::OutputSink {
+class CountingSink final : public terminal::OutputSink {
  public:
   explicit CountingSink(platform::Machine& m) : m_(m) {}
   void write(std::string_view bytes) override {
@@ -40,9 +40,9 @@ Drawn drawRun(bool margins) {
   testing::StampClock clock;
   t.m.clock = &clock;
   CountingSink sink(t.m);
-  platform::TerminalCaps caps;
+  terminal::TerminalCaps caps;
   caps.leftRightMargins = margins;
-  platform::TerminalDisplay display(t.m, sink, caps);
+  terminal::TerminalDisplay display(t.m, sink, caps);
   testing::LeastStream least(t.m, t.display->shown, margins);
   t.m.displays.push_back(&display);
   t.m.displays.push_back(&least);

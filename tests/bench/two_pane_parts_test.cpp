@@ -214,7 +214,7 @@ class TwoPanesInLibvterm : public ::testing::TestWithParam<bool> {};
 TEST_P(TwoPanesInLibvterm, TheTerminalShowsWhatTheVramHolds) {
   for (PaneTest which : {PaneTest::Stacked, PaneTest::SideBySide}) {
     SCOPED_TRACE(which == PaneTest::Stacked ? "stacked" : "side by side");
-    platform::TerminalCaps caps;
+    terminal::TerminalCaps caps;
     caps.leftRightMargins = GetParam();
     testing::VtermRig rig(25, 81, caps);
     rig.t.clock.microsPerRead = 25;

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "control/program.h"
-#include "platform/terminal_run.h"
 #include "screen/bios_text.h"
 #include "screen/keyboard_clock.h"
 #include "screen/screen_context.h"
 #include "screen/vram_ops.h"
+#include "terminal/terminal_run.h"
 #include "ui/line_editor.h"
 #include "ui/menu.h"
 #include "ui/yes_no.h"
@@ -104,7 +104,7 @@ int check(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const kombalt::platform::TerminalRun run = kombalt::platform::runOnTerminal(check, argc, argv);
+  const kombalt::terminal::TerminalRun run = kombalt::terminal::runOnTerminal(check, argc, argv);
   if (!run.started) fprintf(stderr, "terminal_check: %s\n", run.error.c_str());
   return run.status;
 }

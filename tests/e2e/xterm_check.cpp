@@ -14,12 +14,12 @@
 #include <string>
 #include <thread>
 
-#include "platform/glyphs.h"
-#include "platform/terminal_run.h"
 #include "screen/bios_text.h"
 #include "screen/keyboard_clock.h"
 #include "screen/screen_context.h"
 #include "screen/vram_ops.h"
+#include "terminal/glyphs.h"
+#include "terminal/terminal_run.h"
 
 namespace {
 
@@ -35,14 +35,14 @@ std::string rowText(int row) {
   std::string s;
   for (int c = 0; c < cols;) {
     const uint8_t b = uint8_t(cells[c]);
-    const platform::Glyph* pair =
-        c + 1 < cols ? platform::cp932PairGlyph(b, uint8_t(cells[c + 1])) : nullptr;
+    const terminal::Glyph* pair =
+        c + 1 < cols ? terminal::cp932PairGlyph(b, uint8_t(cells[c + 1])) : nullptr;
     if (pair) {
       s += pair->text();
-      s += pair->width == platform::GlyphWidth::Wide ? "\xef\xbf\xbf" : " ";
+      s += pair->width == terminal::GlyphWidth::Wide ? "\xef\xbf\xbf" : " ";
       c += 2;
     } else {
-      s += platform::singleByteGlyph(b).text();
+      s += terminal::singleByteGlyph(b).text();
       c += 1;
     }
   }
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   gOut = argv[1];
-  const platform::TerminalRun run = platform::runOnTerminal(scenario, argc, argv);
+  const terminal::TerminalRun run = terminal::runOnTerminal(scenario, argc, argv);
   std::ofstream(gOut + "/status") << run.status << "\n";
   return run.status;
 }

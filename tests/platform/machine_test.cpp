@@ -5,7 +5,6 @@
 #include <ctime>
 
 #include "platform/bios_data.h"
-#include "platform/terminal_session.h"
 #include "platform/video.h"
 #include "support/test_machine.h"
 
@@ -130,28 +129,6 @@ TEST(VideoServices, TeletypeOnTheLastCellMovesTheScreenUp) {
   videoSetCursor(1, 1);
   videoTeletype('z');
   EXPECT_EQ(t.shown(0, 1), "cz\n··\n");
-}
-
-TEST(TerminalGeometry, SizeModeAndFontFromTheTerminal) {
-  struct Case {
-    TerminalSize size;
-    int rows, columns, charHeight, fontWidth;
-  };
-  const Case cases[] = {
-      {{25, 80, 0, 0}, 25, 80, 16, 8},
-      {{25, 80, 800, 475}, 25, 80, 19, 10},
-      {{300, 400, 3200, 4800}, 255, 255, 16, 8},
-      {{40, 132, 1056, 960}, 40, 132, 24, 8},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.size.rows);
-    const MachineConfig m = configForTerminal(c.size);
-    EXPECT_EQ(m.rows, c.rows);
-    EXPECT_EQ(m.columns, c.columns);
-    EXPECT_EQ(m.charHeight, c.charHeight);
-    EXPECT_EQ(m.fontWidth, c.fontWidth);
-    EXPECT_EQ(m.fontHeight, c.charHeight);
-  }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/glyphs.h"
+#include "terminal/glyphs.h"
 
 namespace kombalt::testing {
 namespace {
@@ -98,7 +98,7 @@ void LeastStream::cup(int row, int col) {
 
 void LeastStream::decode(const Cell* row, uint8_t* kinds) const {
   for (int c = 0; c < cols_;) {
-    if (c + 1 < cols_ && platform::cp932PairGlyph(uint8_t(row[c]), uint8_t(row[c + 1]))) {
+    if (c + 1 < cols_ && terminal::cp932PairGlyph(uint8_t(row[c]), uint8_t(row[c + 1]))) {
       kinds[c++] = Lead;
       kinds[c++] = Trail;
     } else {
@@ -141,14 +141,14 @@ void LeastStream::sendSpan(const platform::Machine& m, int row, int lo, int hi,
   for (int c = lo; c <= hi;) {
     sgr(m, uint8_t(cells[c] >> 8));
     if (kinds[c] == Lead && c < hi) {
-      const platform::Glyph& g =
-          *platform::cp932PairGlyph(uint8_t(cells[c]), uint8_t(cells[c + 1]));
+      const terminal::Glyph& g =
+          *terminal::cp932PairGlyph(uint8_t(cells[c]), uint8_t(cells[c + 1]));
       step_.append(g.utf8, g.length);
-      if (g.width == platform::GlyphWidth::Ambiguous) step_ += ' ';
+      if (g.width == terminal::GlyphWidth::Ambiguous) step_ += ' ';
       c += 2;
     } else {
-      const platform::Glyph& g =
-          platform::singleByteGlyph(kinds[c] == Lead ? ' ' : uint8_t(cells[c]));
+      const terminal::Glyph& g =
+          terminal::singleByteGlyph(kinds[c] == Lead ? ' ' : uint8_t(cells[c]));
       step_.append(g.utf8, g.length);
       ++c;
     }
@@ -162,10 +162,10 @@ size_t LeastStream::glyphBytes(const Cell* row, const uint8_t* kinds, int lo, in
   size_t n = 0;
   for (int c = lo; c <= hi; ++c)
     if (kinds[c] == Single) {
-      n += platform::singleByteGlyph(uint8_t(row[c])).length;
+      n += terminal::singleByteGlyph(uint8_t(row[c])).length;
     } else if (kinds[c] == Lead && c + 1 < cols_) {
-      const platform::Glyph& g = *platform::cp932PairGlyph(uint8_t(row[c]), uint8_t(row[c + 1]));
-      n += g.length + (g.width == platform::GlyphWidth::Ambiguous ? 1 : 0);
+      const terminal::Glyph& g = *terminal::cp932PairGlyph(uint8_t(row[c]), uint8_t(row[c + 1]));
+      n += g.length + (g.width == terminal::GlyphWidth::Ambiguous ? 1 : 0);
     }
   return n;
 }

@@ -3,16 +3,21 @@
 
 #include <ostream>
 
-#include "platform/key_decoder.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/memory_display.h"
+#include "terminal/key_decoder.h"
 
 namespace kombalt::platform {
 
 void PrintTo(const KeyStroke& k, std::ostream* os);
-void PrintTo(const InputEvent& e, std::ostream* os);
 void PrintTo(const DisplayRequest& r, std::ostream* os);
 void PrintTo(const Rgb6& c, std::ostream* os);
 
 }  // namespace kombalt::platform
+
+namespace kombalt::terminal {
+
+void PrintTo(const InputEvent& e, std::ostream* os);
+
+}  // namespace kombalt::terminal

@@ -9,14 +9,14 @@
 #include <sstream>
 #include <utility>
 
-#include "platform/glyphs.h"
+#include "terminal/glyphs.h"
 
 namespace kombalt::testing {
 namespace {
 
-using platform::GlyphWidth;
+using terminal::GlyphWidth;
 
-uint32_t firstCodepoint(const platform::Glyph& g) {
+uint32_t firstCodepoint(const terminal::Glyph& g) {
   const auto* s = reinterpret_cast<const uint8_t*>(g.utf8);
   if (s[0] < 0x80) return s[0];
   if (s[0] < 0xE0) return uint32_t(s[0] & 0x1F) << 6 | (s[1] & 0x3F);
@@ -79,9 +79,9 @@ std::vector<Expected> expectedRow(const TestMachine& t, int row) {
   for (int c = 0; c < cols;) {
     const uint16_t cell = t.display->shown[row * cols + c];
     const uint8_t b = uint8_t(cell), attr = uint8_t(cell >> 8);
-    const platform::Glyph* pair =
+    const terminal::Glyph* pair =
         c + 1 < cols && platform::isCp932Lead(b)
-            ? platform::cp932PairGlyph(b, uint8_t(t.display->shown[row * cols + c + 1]))
+            ? terminal::cp932PairGlyph(b, uint8_t(t.display->shown[row * cols + c + 1]))
             : nullptr;
     if (pair && pair->width == GlyphWidth::Wide) {
       out[c] = {firstCodepoint(*pair), 2, attr};
@@ -92,7 +92,7 @@ std::vector<Expected> expectedRow(const TestMachine& t, int row) {
       out[c + 1] = {' ', 1, attr};
       c += 2;
     } else {
-      out[c] = {firstCodepoint(platform::singleByteGlyph(b)), 1, attr};
+      out[c] = {firstCodepoint(terminal::singleByteGlyph(b)), 1, attr};
       c += 1;
     }
   }
@@ -115,7 +115,7 @@ const VTermScreenCallbacks kCallbacks = {nullptr, nullptr, nullptr, onProp,
 
 }  // namespace
 
-VtermRig::VtermRig(int rows, int columns, platform::TerminalCaps caps) : t(sized(rows, columns)) {
+VtermRig::VtermRig(int rows, int columns, terminal::TerminalCaps caps) : t(sized(rows, columns)) {
   vt = vterm_new(rows, columns);
   vterm_set_utf8(vt, 1);
   vterm_output_set_callback(vt, onOutput, this);
@@ -123,7 +123,7 @@ VtermRig::VtermRig(int rows, int columns, platform::TerminalCaps caps) : t(sized
   state = vterm_obtain_state(vt);
   vterm_screen_set_callbacks(screen, &kCallbacks, this);
   vterm_screen_reset(screen, 1);
-  display = std::make_unique<platform::TerminalDisplay>(t.m, *this, caps);
+  display = std::make_unique<terminal::TerminalDisplay>(t.m, *this, caps);
   t.m.displays.push_back(display.get());
   display->begin(t.m);
 }
@@ -139,11 +139,11 @@ namespace {
 const std::set<uint32_t>& ambiguousCodepoints() {
   static const std::set<uint32_t> set = [] {
     std::set<uint32_t> out;
-    const platform::GlyphTables& g = platform::glyphTables();
-    for (const platform::Glyph& x : g.single)
+    const terminal::GlyphTables& g = terminal::glyphTables();
+    for (const terminal::Glyph& x : g.single)
       if (x.width == GlyphWidth::Ambiguous) out.insert(firstCodepoint(x));
     for (const auto& row : g.pairs)
-      for (const platform::Glyph& x : row)
+      for (const terminal::Glyph& x : row)
         if (x.length && x.width == GlyphWidth::Ambiguous) out.insert(firstCodepoint(x));
     return out;
   }();
@@ -164,7 +164,7 @@ std::string widened(std::string_view bytes) {
       continue;
     }
     const size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : 3;
-    platform::Glyph g{};
+    terminal::Glyph g{};
     memcpy(g.utf8, bytes.data() + i, std::min(n, bytes.size() - i));
     out += ambiguousCodepoints().count(firstCodepoint(g)) ? "\xe3\x80\x93" : bytes.substr(i, n);
     i += n;

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal_display.h"
 #include "support/test_machine.h"
+#include "terminal/terminal_display.h"
 
 namespace kombalt::testing {
 
-class VtermRig : public platform::OutputSink {
+class VtermRig : public terminal::OutputSink {
  public:
-  VtermRig(int rows, int columns, platform::TerminalCaps caps = {});
+  VtermRig(int rows, int columns, terminal::TerminalCaps caps = {});
   ~VtermRig() override;
 
   void write(std::string_view bytes) override;
@@ -30,7 +30,7 @@ class VtermRig : public platform::OutputSink {
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
   VTermState* state = nullptr;
-  std::unique_ptr<platform::TerminalDisplay> display;
+  std::unique_ptr<terminal::TerminalDisplay> display;
   std::string output;  // everything the renderer has written so far
   int writes = 0;      // in how many writes
   // A terminal set for CJK widths that never said so: every ambiguous glyph the renderer sends

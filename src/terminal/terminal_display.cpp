@@ -1,4 +1,4 @@
-#include "platform/terminal_display.h"
+#include "terminal/terminal_display.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,9 +7,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/decimal.h"
+#include "terminal/decimal.h"
 
-namespace kombalt::platform {
+namespace kombalt::terminal {
 namespace {
 
 constexpr uint32_t kOwnColour = 0x80000000u;  // a terminal colour index, not 24-bit RGB
@@ -149,7 +149,7 @@ void OutputBuffer::appendInt(int v) {
   commit(p + putInt(p, v));
 }
 
-TerminalDisplay::TerminalDisplay(const Machine& m, OutputSink& sink, TerminalCaps caps)
+TerminalDisplay::TerminalDisplay(const platform::Machine& m, OutputSink& sink, TerminalCaps caps)
     : machine_(m),
       sink_(sink),
       caps_(caps),
@@ -194,17 +194,18 @@ void TerminalDisplay::setTerminalSize(int rows, int columns) {
   visibleCols_ = std::min(cols_, termCols_);
 }
 
-void TerminalDisplay::begin(const Machine& m) {
+void TerminalDisplay::begin(const platform::Machine& m) {
   repaintAll(m);
   applyCursor(m);
   flush();
 }
 
-void TerminalDisplay::updateColours(const Machine& m) {
+void TerminalDisplay::updateColours(const platform::Machine& m) {
   for (int c = 0; c < 16; ++c) {
-    const Rgb6 d = m.dac[m.paletteRegs[c]];
-    colourSpec_[c] = d == vgaTextColour(c) ? kOwnColour | uint32_t(ansiIndex(c))
-                                           : uint32_t(dac8(d.r) << 16 | dac8(d.g) << 8 | dac8(d.b));
+    const platform::Rgb6 d = m.dac[m.paletteRegs[c]];
+    colourSpec_[c] = d == platform::vgaTextColour(c)
+                         ? kOwnColour | uint32_t(ansiIndex(c))
+                         : uint32_t(dac8(d.r) << 16 | dac8(d.g) << 8 | dac8(d.b));
   }
   // ESC [ foreground m, ESC [ background m, ESC [ foreground ; background m.
   for (int a = 0; a < 256; ++a)
@@ -225,7 +226,7 @@ void TerminalDisplay::updateColours(const Machine& m) {
 // Rows of a redraw follow the picture: cells c0..c1 of the VRAM row go into it, and those that
 // differ from what the terminal shows (all of them where it may show anything) are marked to be
 // sent with the step.
-void TerminalDisplay::showRow(const Machine& m, int row, int c0, int c1) {
+void TerminalDisplay::showRow(const platform::Machine& m, int row, int c0, int c1) {
   const Cell* vram = m.vram.data() + size_t(row) * cols_;
   Cell* shown = picture_.cells(row);
   if (unknownRows_[size_t(row)]) {
@@ -367,7 +368,7 @@ char* TerminalDisplay::drawRow(char* __restrict p, int row, int s, int e, int la
   const Glyph* singles = singles_;
   const int n = cols_;
   const bool blankAfterAmbiguous = !caps_.wideAmbiguous, sure = !caps_.ambiguousUnsure;
-  const Glyph(*pairTable)[kCp932TrailCount] = glyphs_.pairs;
+  const Glyph(*pairTable)[platform::kCp932TrailCount] = glyphs_.pairs;
   const uint64_t* pairCodes = glyphs_.pairCode;
   const uint32_t* widePairs = glyphs_.widePair;
   // Characters that start here or before lie within the cells asked for and are drawn whole: the
@@ -524,7 +525,8 @@ void TerminalDisplay::cursorAfterPrint(int nextCol) {
     curRow_ = curCol_ = -1;
 }
 
-void TerminalDisplay::showCells(const Machine& m, int first, int count, Source) {
+void TerminalDisplay::showCells(const platform::Machine& m, int first, int count,
+                                platform::Source) {
   const int last = first + count - 1;
   for (int r = first / cols_; r <= last / cols_; ++r) {
     const int c0 = r == first / cols_ ? first % cols_ : 0;
@@ -533,11 +535,11 @@ void TerminalDisplay::showCells(const Machine& m, int first, int count, Source) 
   }
 }
 
-bool TerminalDisplay::windowVisible(const ScrollWindow& w) const {
+bool TerminalDisplay::windowVisible(const platform::ScrollWindow& w) const {
   return w.bottom < visibleRows_ && w.right < visibleCols_;
 }
 
-void TerminalDisplay::scrollWindow(const Machine& m, const ScrollWindow& w) {
+void TerminalDisplay::scrollWindow(const platform::Machine& m, const platform::ScrollWindow& w) {
   sendPending();  // a row opened before stays where it was opened
   const bool fullWidth = w.left == 0 && w.right == cols_ - 1;
   const int opened = w.up ? w.bottom : w.top;
@@ -565,7 +567,7 @@ void TerminalDisplay::scrollWindow(const Machine& m, const ScrollWindow& w) {
 }
 
 // The window's cells move in the picture as the terminal moved them.
-void TerminalDisplay::moveShownWindow(const ScrollWindow& w) {
+void TerminalDisplay::moveShownWindow(const platform::ScrollWindow& w) {
   const int width = w.right - w.left + 1;
   if (width == cols_) {  // whole rows: the picture's index moves
     picture_.rotate(w.top, w.bottom, w.up);
@@ -588,7 +590,7 @@ void TerminalDisplay::moveShownWindow(const ScrollWindow& w) {
 // universal, so the terminal must be sent the blanks), but sent only at the end of the step: the
 // redraw of the new line that follows in the same step mostly sends those cells itself. Where the
 // terminal did not scroll, its row still shows what it showed, drawn as it was.
-void TerminalDisplay::openRow(const ScrollWindow& w, bool terminalCleared) {
+void TerminalDisplay::openRow(const platform::ScrollWindow& w, bool terminalCleared) {
   const int row = w.up ? w.bottom : w.top;
   const int width = w.right - w.left + 1;
   Cell* cells = picture_.cells(row) + w.left;
@@ -606,7 +608,8 @@ void TerminalDisplay::openRow(const ScrollWindow& w, bool terminalCleared) {
 
 // Cells of the window the VRAM holds differently (direct writes not yet redrawn there, or a
 // character cut by the window's edge) are shown from the VRAM, as the BIOS scroll would.
-void TerminalDisplay::showVramDifferences(const Machine& m, const ScrollWindow& w) {
+void TerminalDisplay::showVramDifferences(const platform::Machine& m,
+                                          const platform::ScrollWindow& w) {
   const uint8_t* written = m.writtenRows.data();
   if (!std::memchr(written + w.top, 1, size_t(w.bottom - w.top + 1))) return;  // the usual case
   const int width = w.right - w.left + 1;
@@ -623,7 +626,7 @@ void TerminalDisplay::showVramDifferences(const Machine& m, const ScrollWindow& 
   }
 }
 
-void TerminalDisplay::scrollNatively(const ScrollWindow& w) {
+void TerminalDisplay::scrollNatively(const platform::ScrollWindow& w) {
   if (caps_.leftRightMargins) setMargins(w.left, w.right);
   setRegion(w.top, w.bottom);
   if (caps_.scrollUpDown) {
@@ -640,7 +643,7 @@ void TerminalDisplay::scrollNatively(const ScrollWindow& w) {
 // moved), so the row is read from the character before each margin until it falls in line.
 // The halves of a cut character (`cut`: a row's bit 1 at the left margin, bit 2 at the right) are
 // sent again, and stand alone now as far as the terminal's pairing goes.
-void TerminalDisplay::reconcileWindow(const ScrollWindow& w, const uint8_t* cut) {
+void TerminalDisplay::reconcileWindow(const platform::ScrollWindow& w, const uint8_t* cut) {
   const RowReader reader{glyphs_.pairCode, cols_, w.left - 1, w.right};
   for (int r = w.top; r <= w.bottom; ++r) {
     const Cell* cells = picture_.cells(r);
@@ -672,7 +675,7 @@ void TerminalDisplay::reconcileWindow(const ScrollWindow& w, const uint8_t* cut)
   }
 }
 
-void TerminalDisplay::paletteChanged(const Machine& m, int) {
+void TerminalDisplay::paletteChanged(const platform::Machine& m, int) {
   uint32_t before[16];
   std::copy(std::begin(colourSpec_), std::end(colourSpec_), before);
   updateColours(m);
@@ -692,20 +695,20 @@ void TerminalDisplay::paletteChanged(const Machine& m, int) {
 }
 
 // Nothing is written here: the cursor goes where the machine has it when the output is written.
-void TerminalDisplay::endCall(const Machine& m) {
+void TerminalDisplay::endCall(const platform::Machine& m) {
   if (repaintPending_) repaintAll(m);
 }
 
-void TerminalDisplay::endStep(const Machine&) {
+void TerminalDisplay::endStep(const platform::Machine&) {
   flush();
 }
 
-void TerminalDisplay::forgetPicture(const Machine&) {
+void TerminalDisplay::forgetPicture(const platform::Machine&) {
   sendPending();
   std::fill(unknownRows_.begin(), unknownRows_.end(), 1);
 }
 
-void TerminalDisplay::repaintAll(const Machine& m) {
+void TerminalDisplay::repaintAll(const platform::Machine& m) {
   repaintPending_ = false;
   // CSI ? 69 h and CSI r leave the margins as they were in xterm and mlterm: set them in full.
   if (caps_.leftRightMargins) {
@@ -789,7 +792,7 @@ void TerminalDisplay::setMargins(int left, int right) {
   curRow_ = curCol_ = -1;
 }
 
-void TerminalDisplay::applyCursor(const Machine& m) {
+void TerminalDisplay::applyCursor(const platform::Machine& m) {
   const int style = cursorStyleOf(m.cursorShape);
   if (style != cursorStyle_) {
     if (style == 0)
@@ -816,4 +819,4 @@ void TerminalDisplay::flush() {
   out_.clear();
 }
 
-}  // namespace kombalt::platform
+}  // namespace kombalt::terminal

@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/terminal_session.h"
+#include "terminal/terminal_session.h"
 
-namespace kombalt::platform {
+namespace kombalt::terminal {
 
 // The program run on the terminal: it gets the arguments and returns its status; a callable,
 // so that the caller can take what it hands back.
@@ -20,13 +20,13 @@ struct TerminalOptions {
 struct TerminalRun {
   bool started = false;  // false: there was no terminal to run in (see `error`)
   std::string error;
-  int status = 1;         // the program's result
-  TerminalSize size;      // the terminal's size at start
-  TerminalInfo terminal;  // what the session learnt of the terminal
+  int status = 1;                   // the program's result
+  TerminalSize size;                // the terminal's size at start
+  platform::TerminalInfo terminal;  // what the session learnt of the terminal
 };
 
 // Returns once the program has ended and the terminal is restored.
 TerminalRun runOnTerminal(const Program& program, int argc, char** argv,
                           TerminalOptions options = {});
 
-}  // namespace kombalt::platform
+}  // namespace kombalt::terminal

@@ -11,7 +11,7 @@
 
 #include "platform/keyboard.h"
 
-namespace kombalt::platform {
+namespace kombalt::terminal {
 
 struct InputEvent {
   enum Kind : uint8_t {
@@ -25,7 +25,7 @@ struct InputEvent {
     CursorStyle,          // DECRQSS of DECSCUSR (DCS 1 $ r Ps SP q ST): a holds Ps, 0 to 6
   };
   Kind kind;
-  KeyStroke key{};
+  platform::KeyStroke key{};
   int a = 0, b = 0;  // CursorReport: row, column (1-based); ModeReport: mode, value
   std::string text;  // no control bytes, but not necessarily valid UTF-8
 };
@@ -70,4 +70,4 @@ class KeyDecoder {
   int utf8Left_ = 0;
 };
 
-}  // namespace kombalt::platform
+}  // namespace kombalt::terminal

@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/key_decoder.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "platform/terminal_display.h"
+#include "terminal/key_decoder.h"
+#include "terminal/terminal_display.h"
 
-namespace kombalt::platform {
+namespace kombalt::terminal {
 
 struct TerminalSize {
   int rows = 0, columns = 0;
@@ -24,7 +24,7 @@ struct TerminalSize {
 
 // The machine a terminal of this size gives: each dimension capped at 255, the mode from the
 // size, character height and font from the pixel size where the terminal reports one.
-MachineConfig configForTerminal(const TerminalSize& size);
+platform::MachineConfig configForTerminal(const TerminalSize& size);
 
 // What the start-up probe learnt from the terminal's answers (up to and including DA1):
 // `?69;1$y` or `?69;2$y` means left/right margins work, `?2026;1$y` or `;2$y` synchronized
@@ -43,9 +43,9 @@ struct TerminalIdentity {
 TerminalIdentity identityFromReplies(const std::vector<InputEvent>& replies);
 // The barrier a terminal's probe answers give: the status request where it answered that (the
 // probe asks it before DA1), else the cursor report where it gave one, else none.
-Barrier barrierFromReplies(const std::vector<InputEvent>& replies);
+platform::Barrier barrierFromReplies(const std::vector<InputEvent>& replies);
 
-class TerminalSession final : public KeySource, public OutputSink {
+class TerminalSession final : public platform::KeySource, public OutputSink {
  public:
   TerminalSession() = default;
   TerminalSession(const TerminalSession&) = delete;
@@ -59,18 +59,18 @@ class TerminalSession final : public KeySource, public OutputSink {
   void enterRaw();
   TerminalCaps probe();
   const TerminalIdentity& identity() const { return identity_; }
-  Barrier barrier() const { return barrier_; }
+  platform::Barrier barrier() const { return barrier_; }
   bool probeAnswered() const { return probeAnswered_; }
   // The barrier request's round trip with nothing drawn (median of a few); -1 where unknown.
   int64_t roundTripMicros() const { return roundTrip_; }
-  void attach(Machine* machine, TerminalDisplay* display);
+  void attach(platform::Machine* machine, TerminalDisplay* display);
   // The terminal as it was found: modes reset, cursor at the BIOS cursor, termios restored.
   void restore();
 
   // What the renderer sends, counted; the session's own queries go through writeRaw.
   void write(std::string_view bytes) override;
-  void pump(KeyBuffer& buffer, uint32_t ticksNow) override;
-  void wait(KeyBuffer& buffer, uint32_t ticksNow, int64_t timeoutMicros) override;
+  void pump(platform::KeyBuffer& buffer, uint32_t ticksNow) override;
+  void wait(platform::KeyBuffer& buffer, uint32_t ticksNow, int64_t timeoutMicros) override;
   // Returns once the terminal has parsed everything written so far (or after a bounded wait): 0,
   // or the time the output was drained where the answer did not come.
   uint64_t waitUntilShown();
@@ -81,7 +81,7 @@ class TerminalSession final : public KeySource, public OutputSink {
  private:
   // Reads what the terminal sent within `timeoutMs` (-1: no limit) and decodes it.
   void readInput(int timeoutMs);
-  void takeKeys(KeyBuffer& buffer);
+  void takeKeys(platform::KeyBuffer& buffer);
   void writeRaw(std::string_view bytes);
   void handleEvents();
   void checkSignals();
@@ -107,21 +107,21 @@ class TerminalSession final : public KeySource, public OutputSink {
 
   int fd_ = -1;
   bool raw_ = false;
-  Machine* machine_ = nullptr;
+  platform::Machine* machine_ = nullptr;
   TerminalDisplay* display_ = nullptr;
   KeyDecoder decoder_;
   std::vector<InputEvent> events_;
-  std::vector<KeyStroke> pendingKeys_;
+  std::vector<platform::KeyStroke> pendingKeys_;
   std::vector<InputEvent> replies_;
   std::deque<Request> open_;  // requests not yet answered, oldest first
   uint32_t nextSerial_ = 1;
   uint32_t awaited_ = 0;          // the request a wait is for
   bool awaitedAnswered_ = false;  // it was closed by its own answer
-  Barrier barrier_ = Barrier::Status;
+  platform::Barrier barrier_ = platform::Barrier::Status;
   bool timedByWrite_ = false;  // a stamp went unanswered: the rest are timed by write()
   bool probeAnswered_ = false;
   int64_t roundTrip_ = -1;
   TerminalIdentity identity_;
 };
 
-}  // namespace kombalt::platform
+}  // namespace kombalt::terminal

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-namespace kombalt::platform {
+namespace kombalt::terminal {
 
 // Writes the digits of v (0 or more) at out and returns how many; at most 10.
 inline size_t formatDecimal(char* out, unsigned v) {
@@ -18,4 +18,4 @@ inline size_t formatDecimal(char* out, unsigned v) {
   return n;
 }
 
-}  // namespace kombalt::platform
+}  // namespace kombalt::terminal

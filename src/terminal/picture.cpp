@@ -1,9 +1,9 @@
-#include "platform/picture.h"
+#include "terminal/picture.h"
 
 #include <algorithm>
 #include <numeric>
 
-namespace kombalt::platform {
+namespace kombalt::terminal {
 
 Picture::Picture(int rows, int columns, const std::vector<Cell>& cells)
     : rows_(rows),
@@ -35,4 +35,4 @@ std::vector<Cell> Picture::linear() const {
   return out;
 }
 
-}  // namespace kombalt::platform
+}  // namespace kombalt::terminal

@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "platform/display.h"
-#include "platform/glyphs.h"
 #include "platform/machine.h"
-#include "platform/pending_cells.h"
-#include "platform/picture.h"
+#include "terminal/glyphs.h"
+#include "terminal/pending_cells.h"
+#include "terminal/picture.h"
 
-namespace kombalt::platform {
+namespace kombalt::terminal {
 
 class OutputSink {
  public:
@@ -66,12 +66,12 @@ class OutputBuffer {
   size_t length_ = 0;
 };
 
-class TerminalDisplay final : public Display {
+class TerminalDisplay final : public platform::Display {
  public:
-  TerminalDisplay(const Machine& m, OutputSink& sink, TerminalCaps caps);
+  TerminalDisplay(const platform::Machine& m, OutputSink& sink, TerminalCaps caps);
 
   // Puts the terminal in the state the renderer relies on and paints the whole VRAM.
-  void begin(const Machine& m);
+  void begin(const platform::Machine& m);
   // The sequences that undo what the renderer sets: SGR 0, margins mode off (only where the
   // terminal has it), no scroll region, synchronized output ended (where it was used), the
   // cursor in the terminal's own style (its default where it did not say) and visible.
@@ -83,13 +83,13 @@ class TerminalDisplay final : public Display {
   // The terminal's size now. The VRAM keeps its own; only the part that fits is drawn.
   void setTerminalSize(int rows, int columns);
 
-  void showCells(const Machine& m, int first, int count, Source why) override;
-  void scrollWindow(const Machine& m, const ScrollWindow& w) override;
-  void paletteChanged(const Machine& m, int dacIndex) override;
-  void endCall(const Machine& m) override;
-  void endStep(const Machine& m) override;
-  void forgetPicture(const Machine& m) override;
-  void showNow(const Machine&) override { flush(); }
+  void showCells(const platform::Machine& m, int first, int count, platform::Source why) override;
+  void scrollWindow(const platform::Machine& m, const platform::ScrollWindow& w) override;
+  void paletteChanged(const platform::Machine& m, int dacIndex) override;
+  void endCall(const platform::Machine& m) override;
+  void endStep(const platform::Machine& m) override;
+  void forgetPicture(const platform::Machine& m) override;
+  void showNow(const platform::Machine&) override { flush(); }
   // Writes what has been gathered since the last write, in one write.
   void flush();
 
@@ -103,7 +103,7 @@ class TerminalDisplay final : public Display {
     uint8_t length;
   };
 
-  void showRow(const Machine& m, int row, int c0, int c1);
+  void showRow(const platform::Machine& m, int row, int c0, int c1);
   void markPending(int row, int lo, int hi);
   void markOpenedRow();
   bool joined(int row, int end, int after) const;
@@ -114,21 +114,21 @@ class TerminalDisplay final : public Display {
   char* drawRow(char* p, int row, int s, int e, int lastDrawn, int& reached);
   int drawnEnd(int row, int s, int e) const;
   char* emitAmbiguous(char* p, int row, int c, const Glyph& g, bool pair, int last);
-  void repaintAll(const Machine& m);
+  void repaintAll(const platform::Machine& m);
   void clearOutsideVram();
-  bool windowVisible(const ScrollWindow& w) const;
-  void moveShownWindow(const ScrollWindow& w);
-  void openRow(const ScrollWindow& w, bool terminalCleared);
+  bool windowVisible(const platform::ScrollWindow& w) const;
+  void moveShownWindow(const platform::ScrollWindow& w);
+  void openRow(const platform::ScrollWindow& w, bool terminalCleared);
   void sendPending();
-  void reconcileWindow(const ScrollWindow& w, const uint8_t* cut);
+  void reconcileWindow(const platform::ScrollWindow& w, const uint8_t* cut);
   // Whether the bytes at columns c and c + 1 make a character the glyph table has.
   bool pairAt(const Cell* cells, int c) const {
     return c + 1 < cols_ &&
            (glyphs_.pairCode[uint8_t(cells[c]) << 8 | uint8_t(cells[c + 1])] >> 32 & 0xFF) != 0;
   }
-  void showVramDifferences(const Machine& m, const ScrollWindow& w);
-  void scrollNatively(const ScrollWindow& w);
-  void updateColours(const Machine& m);
+  void showVramDifferences(const platform::Machine& m, const platform::ScrollWindow& w);
+  void scrollNatively(const platform::ScrollWindow& w);
+  void updateColours(const platform::Machine& m);
 
   void moveTo(int row, int col);
   char* setAttr(char* p, uint8_t attr);
@@ -136,9 +136,9 @@ class TerminalDisplay final : public Display {
   void setMargins(int left, int right);
   bool marginsNarrowed() const { return marginRight_ >= 0 && marginRight_ < cols_ - 1; }
   void cursorAfterPrint(int nextCol);
-  void applyCursor(const Machine& m);
+  void applyCursor(const platform::Machine& m);
 
-  const Machine& machine_;
+  const platform::Machine& machine_;
   OutputSink& sink_;
   const TerminalCaps caps_;
   const GlyphTables& glyphs_;
@@ -167,4 +167,4 @@ class TerminalDisplay final : public Display {
   bool repaintPending_ = false;
 };
 
-}  // namespace kombalt::platform
+}  // namespace kombalt::terminal

@@ -1,4 +1,4 @@
-#include "platform/pending_cells.h"
+#include "terminal/pending_cells.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace kombalt::platform {
+namespace kombalt::terminal {
 namespace {
 
 // Which of sixteen cells differ, a bit each, lowest first.
@@ -98,4 +98,4 @@ void PendingCells::clear() {
   rows_.clear();
 }
 
-}  // namespace kombalt::platform
+}  // namespace kombalt::terminal

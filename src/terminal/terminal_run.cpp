@@ -1,12 +1,12 @@
-#include "platform/terminal_run.h"
+#include "terminal/terminal_run.h"
 
 #include <cstdlib>
 
 #include "platform/machine.h"
-#include "platform/terminal_display.h"
-#include "platform/terminal_restore.h"
+#include "terminal/terminal_display.h"
+#include "terminal/terminal_restore.h"
 
-namespace kombalt::platform {
+namespace kombalt::terminal {
 
 namespace {
 
@@ -15,10 +15,10 @@ std::string environment(const char* name) {
   return value ? value : "";
 }
 
-TerminalInfo describe(const TerminalSize& size, const TerminalCaps& caps,
-                      const TerminalSession& session) {
+platform::TerminalInfo describe(const TerminalSize& size, const TerminalCaps& caps,
+                                const TerminalSession& session) {
   const TerminalIdentity& id = session.identity();
-  TerminalInfo t;
+  platform::TerminalInfo t;
   t.present = true;
   t.rows = size.rows;
   t.columns = size.columns;
@@ -56,12 +56,12 @@ TerminalRun runOnTerminal(const Program& program, int argc, char** argv, Termina
   caps.synchronize = options.synchronize;
   setRestoreModes(TerminalDisplay::restoreModes(caps));
 
-  Machine machine;
-  powerOn(machine, configForTerminal(run.size));
+  platform::Machine machine;
+  platform::powerOn(machine, configForTerminal(run.size));
   TerminalDisplay display(machine, session, caps);
   display.setTerminalSize(run.size.rows, run.size.columns);
-  SystemClock clock;
-  RealExit exit;
+  platform::SystemClock clock;
+  platform::RealExit exit;
   machine.displays.push_back(&display);
   machine.keySource = &session;
   machine.clock = &clock;
@@ -69,14 +69,14 @@ TerminalRun runOnTerminal(const Program& program, int argc, char** argv, Termina
   machine.waitUntilShown = [&session] { return session.waitUntilShown(); };
   machine.terminal = describe(run.size, caps, session);
   session.attach(&machine, &display);
-  setCurrentMachine(&machine);
+  platform::setCurrentMachine(&machine);
   display.begin(machine);
 
   run.status = program(argc, argv);
   session.restore();
   run.terminal = machine.terminal;
-  setCurrentMachine(nullptr);
+  platform::setCurrentMachine(nullptr);
   return run;
 }
 
-}  // namespace kombalt::platform
+}  // namespace kombalt::terminal

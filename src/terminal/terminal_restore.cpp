@@ -1,4 +1,4 @@
-#include "platform/terminal_restore.h"
+#include "terminal/terminal_restore.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/decimal.h"
+#include "terminal/decimal.h"
 
-namespace kombalt::platform {
+namespace kombalt::terminal {
 namespace {
 
 int gFd = -1;
@@ -282,4 +282,4 @@ bool takeRepaintRequest() {
   return true;
 }
 
-}  // namespace kombalt::platform
+}  // namespace kombalt::terminal

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace kombalt::platform {
+namespace kombalt::terminal {
 
 // The terminal to restore and the settings it had when found.
 void rememberTerminal(int fd, const termios& found);
@@ -44,4 +44,4 @@ struct SignalCounts {
 };
 SignalCounts repaintSignals();
 
-}  // namespace kombalt::platform
+}  // namespace kombalt::terminal

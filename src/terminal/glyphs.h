@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/code_page.h"
 #include "platform/cp932_table.h"
 
-namespace kombalt::platform {
+namespace kombalt::terminal {
 
 enum class GlyphWidth : uint8_t {
   Narrow,     // one column everywhere
@@ -29,7 +30,7 @@ struct GlyphTables {
   Glyph narrowSingle[256];  // the same, with one-column stand-ins for the ambiguous ones
   int8_t leadIndex[256];    // -1: no lead byte
   uint8_t trailIndex[256];  // kNoTrail: no trail byte
-  Glyph pairs[kCp932LeadCount][kCp932TrailCount];
+  Glyph pairs[platform::kCp932LeadCount][platform::kCp932TrailCount];
   // The same by the two bytes as they stand, lead << 8 | trail, packed for the renderer's hot path
   // into one word: the UTF-8 bytes in the low 32 bits, the length in bits 32-39 (0 for any pair
   // that is none), 1 in bit 40 for an ambiguous glyph.
@@ -42,11 +43,6 @@ struct GlyphTables {
 };
 
 const GlyphTables& glyphTables();
-
-// A byte that may start a CP932 double-byte character (81h-9Fh, E0h-FCh).
-inline bool isCp932Lead(uint8_t b) {
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
 
 // The glyph of the pair, or nullptr when lead and trail do not form a defined character.
 inline const Glyph* cp932PairGlyph(const GlyphTables& t, uint8_t lead, uint8_t trail) {
@@ -67,11 +63,7 @@ inline const Glyph& singleByteGlyph(uint8_t b) {
 inline const Glyph& narrowSingleByteGlyph(uint8_t b) {
   return glyphTables().narrowSingle[b];
 }
-// The CP932 bytes of a Unicode character (one byte in the low half, or lead << 8 | trail),
-// or 0 when it has no CP932 form.
-uint16_t cp932FromUnicode(uint32_t codepoint);
-
 // Appends the UTF-8 form of a codepoint; false for a value that is no Unicode scalar.
 bool appendUtf8(uint32_t codepoint, char* out, uint8_t& length);
 
-}  // namespace kombalt::platform
+}  // namespace kombalt::terminal

@@ -1,6 +1,6 @@
 // The pending cells of a row drawn as text, one character a column ('x' marked, '.' not), so a
 // failure shows the row: runs across the 64-column words, holes filled or kept.
-#include "platform/pending_cells.h"
+#include "terminal/pending_cells.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 namespace kombalt {
 namespace {
 
-using platform::PendingCells;
+using terminal::PendingCells;
 
 void markPattern(PendingCells& p, const std::string& row) {
   for (size_t c = 0; c < row.size(); ++c)

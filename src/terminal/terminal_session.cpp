@@ -1,4 +1,4 @@
-#include "platform/terminal_session.h"
+#include "terminal/terminal_session.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,10 +13,10 @@
 #include <cstring>
 
 #include "platform/clock.h"
-#include "platform/glyphs.h"
-#include "platform/terminal_restore.h"
+#include "terminal/glyphs.h"
+#include "terminal/terminal_restore.h"
 
-namespace kombalt::platform {
+namespace kombalt::terminal {
 namespace {
 
 TerminalSession* gSession = nullptr;
@@ -41,13 +41,15 @@ TerminalCaps capsFromReplies(const std::vector<InputEvent>& replies) {
   return caps;
 }
 
-Barrier barrierFromReplies(const std::vector<InputEvent>& replies) {
+platform::Barrier barrierFromReplies(const std::vector<InputEvent>& replies) {
   bool status = false, cursor = false;
   for (const InputEvent& e : replies) {
     status = status || e.kind == InputEvent::StatusReport;
     cursor = cursor || e.kind == InputEvent::CursorReport;
   }
-  return status ? Barrier::Status : cursor ? Barrier::Cursor : Barrier::None;
+  return status   ? platform::Barrier::Status
+         : cursor ? platform::Barrier::Cursor
+                  : platform::Barrier::None;
 }
 
 TerminalIdentity identityFromReplies(const std::vector<InputEvent>& replies) {
@@ -59,8 +61,8 @@ TerminalIdentity identityFromReplies(const std::vector<InputEvent>& replies) {
   return id;
 }
 
-MachineConfig configForTerminal(const TerminalSize& size) {
-  MachineConfig c;
+platform::MachineConfig configForTerminal(const TerminalSize& size) {
+  platform::MachineConfig c;
   c.rows = std::clamp(size.rows, 1, 255);
   c.columns = std::clamp(size.columns, 1, 255);
   const int height = size.ypixel > 0 && size.rows > 0 ? size.ypixel / size.rows : 16;
@@ -136,18 +138,18 @@ TerminalCaps TerminalSession::probe() {
 // A few barrier requests with nothing drawn: what every figure holds beside the terminal's own
 // time (on a local terminal tens of microseconds, over a network link its latency).
 void TerminalSession::measureRoundTrip() {
-  if (barrier_ == Barrier::None) return;
+  if (barrier_ == platform::Barrier::None) return;
   constexpr int kTrips = 5;
   uint64_t trips[kTrips];
   for (uint64_t& trip : trips) {
-    const uint64_t start = steadyMicros();
-    const bool status = barrier_ == Barrier::Status;
+    const uint64_t start = platform::steadyMicros();
+    const bool status = barrier_ == platform::Barrier::Status;
     const uint32_t serial = ask(status ? "\x1b[5n" : "\x1b[6n",
                                 {status ? InputEvent::StatusReport : InputEvent::CursorReport});
     const bool answered = awaitAnswer(serial, kProbeWaitMs);
     replies_.clear();
     if (!answered) return;
-    trip = steadyMicros() - start;
+    trip = platform::steadyMicros() - start;
   }
   std::sort(trips, trips + kTrips);
   roundTrip_ = int64_t(trips[kTrips / 2]);
@@ -172,7 +174,7 @@ void TerminalSession::closeRequests(const InputEvent& reply) {
   setAwaitedReplies(int(open_.size()));
 }
 
-void TerminalSession::attach(Machine* machine, TerminalDisplay* display) {
+void TerminalSession::attach(platform::Machine* machine, TerminalDisplay* display) {
   machine_ = machine;
   display_ = display;
 }
@@ -213,7 +215,7 @@ void TerminalSession::writeRaw(std::string_view bytes) {
 
 void TerminalSession::readInput(int timeoutMs) {
   if (const uint64_t due = decoder_.deadline()) {
-    const uint64_t now = steadyMicros();
+    const uint64_t now = platform::steadyMicros();
     const int untilDue = due > now ? int((due - now + 999) / 1000) : 0;
     timeoutMs = timeoutMs < 0 ? untilDue : std::min(timeoutMs, untilDue);
   }
@@ -224,9 +226,9 @@ void TerminalSession::readInput(int timeoutMs) {
     uint8_t buf[4096];
     const ssize_t n = ::read(fd_, buf, sizeof buf);
     if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) _exit(1);  // terminal gone
-    if (n > 0) decoder_.feed(buf, size_t(n), steadyMicros(), events_);
+    if (n > 0) decoder_.feed(buf, size_t(n), platform::steadyMicros(), events_);
   } else {
-    decoder_.expire(steadyMicros(), events_);
+    decoder_.expire(platform::steadyMicros(), events_);
   }
   handleEvents();
 }
@@ -258,13 +260,13 @@ void TerminalSession::checkSignals() {
   }
 }
 
-void TerminalSession::pump(KeyBuffer& buffer, uint32_t) {
+void TerminalSession::pump(platform::KeyBuffer& buffer, uint32_t) {
   checkSignals();
   readInput(0);
   takeKeys(buffer);
 }
 
-void TerminalSession::wait(KeyBuffer& buffer, uint32_t, int64_t timeoutMicros) {
+void TerminalSession::wait(platform::KeyBuffer& buffer, uint32_t, int64_t timeoutMicros) {
   checkSignals();
   if (display_) display_->flush();  // everything drawn shows while the program waits
   const int ms =
@@ -274,8 +276,8 @@ void TerminalSession::wait(KeyBuffer& buffer, uint32_t, int64_t timeoutMicros) {
   takeKeys(buffer);
 }
 
-void TerminalSession::takeKeys(KeyBuffer& buffer) {
-  for (const KeyStroke& k : pendingKeys_) buffer.push(k);  // a full buffer drops the rest
+void TerminalSession::takeKeys(platform::KeyBuffer& buffer) {
+  for (const platform::KeyStroke& k : pendingKeys_) buffer.push(k);  // a full buffer drops the rest
   pendingKeys_.clear();
   replies_.clear();  // nobody waits for a reply here; late answers are dropped
 }
@@ -285,9 +287,9 @@ bool TerminalSession::awaitAnswer(uint32_t serial, int timeoutMs) {
                    [&](const Request& r) { return r.serial == serial; }))
     return false;  // closed already: it was let pass
   awaited_ = serial;
-  const uint64_t end = steadyMicros() + uint64_t(timeoutMs) * 1000;
+  const uint64_t end = platform::steadyMicros() + uint64_t(timeoutMs) * 1000;
   while (awaited_ == serial) {
-    const uint64_t t = steadyMicros();
+    const uint64_t t = platform::steadyMicros();
     if (t >= end) {
       awaited_ = 0;
       return false;
@@ -298,13 +300,14 @@ bool TerminalSession::awaitAnswer(uint32_t serial, int timeoutMs) {
 }
 
 void TerminalSession::drainAnswers() {
-  const uint64_t end = steadyMicros() + uint64_t(answerDrainMillis()) * 1000;
-  for (uint64_t t; !open_.empty() && (t = steadyMicros()) < end;)
+  const uint64_t end = platform::steadyMicros() + uint64_t(answerDrainMillis()) * 1000;
+  for (uint64_t t; !open_.empty() && (t = platform::steadyMicros()) < end;)
     readInput(int((end - t + 999) / 1000));
 }
 
 uint64_t TerminalSession::now() const {
-  return machine_ && machine_->clock ? machine_->clock->monotonicMicros() : steadyMicros();
+  return machine_ && machine_->clock ? machine_->clock->monotonicMicros()
+                                     : platform::steadyMicros();
 }
 
 void TerminalSession::noteSignals() {
@@ -317,10 +320,10 @@ void TerminalSession::noteSignals() {
 uint64_t TerminalSession::waitUntilShown() {
   if (display_) display_->flush();  // a stamp covers everything drawn before it
   uint64_t drained = 0;
-  if (barrier_ != Barrier::None && !timedByWrite_) {
+  if (barrier_ != platform::Barrier::None && !timedByWrite_) {
     // A terminal answers in the order it was asked: its answer comes once it has parsed every
     // byte before the request.
-    const bool status = barrier_ == Barrier::Status;
+    const bool status = barrier_ == platform::Barrier::Status;
     const uint32_t serial = ask(status ? "\x1b[5n" : "\x1b[6n",
                                 {status ? InputEvent::StatusReport : InputEvent::CursorReport});
     tcdrain(fd_);
@@ -340,4 +343,4 @@ uint64_t TerminalSession::waitUntilShown() {
   return drained;
 }
 
-}  // namespace kombalt::platform
+}  // namespace kombalt::terminal

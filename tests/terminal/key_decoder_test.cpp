@@ -1,4 +1,4 @@
-#include "platform/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,10 @@
 
 #include "support/printers.h"
 
-namespace kombalt::platform {
+namespace kombalt::terminal {
 namespace {
+
+using namespace platform;  // the emulated PC's keys, clock and machine
 
 using Keys = std::vector<KeyStroke>;
 
@@ -150,10 +152,10 @@ TEST(KeyDecoder, TerminalSequencesGiveTheirKeystrokes) {
 
 TEST(KeyDecoder, RepliesNeverBecomeKeys) {
   std::vector<InputEvent> replies;
-  const Keys keys = decode({"\x1b[0n", "\x1b[12;3R", "\x1b[?69;2$y", "\x1b[?62;22c",
-                            "\x1b[>1;10;0c", "\x1b[?1;2c", "\x1bP>|xterm(390)\x1b\\", "a",
-                            "\x1b[3n"},
-                           &replies);
+  const Keys keys =
+      decode({"\x1b[0n", "\x1b[12;3R", "\x1b[?69;2$y", "\x1b[?62;22c", "\x1b[>1;10;0c",
+              "\x1b[?1;2c", "\x1bP>|xterm(390)\x1b\\", "a", "\x1b[3n"},
+             &replies);
   EXPECT_EQ(keys, Keys{chr('a')});
   ASSERT_EQ(replies.size(), 8u);
   EXPECT_EQ(replies[0].kind, InputEvent::StatusReport);
@@ -223,4 +225,4 @@ TEST(KeyDecoder, ALateByteAfterEscapeIsAKeyOfItsOwn) {
 }
 
 }  // namespace
-}  // namespace kombalt::platform
+}  // namespace kombalt::terminal

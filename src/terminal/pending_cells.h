@@ -10,7 +10,7 @@
 
 #include "platform/cell.h"
 
-namespace kombalt::platform {
+namespace kombalt::terminal {
 
 class PendingCells {
  public:
@@ -64,4 +64,4 @@ void PendingCells::forEachRun(int row, F&& f) const {
   }
 }
 
-}  // namespace kombalt::platform
+}  // namespace kombalt::terminal

@@ -1,19 +1,19 @@
-#include "platform/terminal_display.h"
+#include "terminal/terminal_display.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "platform/terminal_session.h"
 #include "screen/bios_text.h"
 #include "screen/screen_context.h"
 #include "screen/vram_ops.h"
 #include "support/vterm_rig.h"
+#include "terminal/terminal_session.h"
 
 namespace kombalt {
 namespace {
 
-using platform::TerminalCaps;
+using terminal::TerminalCaps;
 using testing::VtermRig;
 
 // "日本語" and friends in Shift-JIS.
@@ -527,8 +527,7 @@ TEST_P(RandomServices, LibvtermAgreesWithTheMemoryDisplay) {
     // several calls are gathered into one write, as in a run.
     const std::vector<Cell> shown = rig.display->shownCells();
     for (size_t i = 0; i < rig.t.display->shown.size(); ++i)
-      ASSERT_EQ(shown[i], rig.t.display->shown[i])
-          << "cell " << i << " step " << step;
+      ASSERT_EQ(shown[i], rig.t.display->shown[i]) << "cell " << i << " step " << step;
     if (op != 12 && pick(3) != 0) continue;
     const std::string bad = rig.mismatches(3);
     ASSERT_EQ(bad, "") << "after step " << step << " (operation " << op
@@ -557,7 +556,7 @@ TEST(TerminalTeardown, RestoreLeavesNoModeSet) {
   biosScrollUp(2, 10, 20, 40, 0x1F);
   biosPutString(5, 5, "x", 0x4E);
   setCursor(17, 0);
-  rig.write(platform::TerminalDisplay::restoreSequence(withMargins(), 17, 0));
+  rig.write(terminal::TerminalDisplay::restoreSequence(withMargins(), 17, 0));
   VTermValue fg{}, bg{};
   vterm_state_get_penattr(rig.state, VTERM_ATTR_FOREGROUND, &fg);
   vterm_state_get_penattr(rig.state, VTERM_ATTR_BACKGROUND, &bg);
@@ -583,8 +582,10 @@ TEST(TerminalTeardown, RestoreLeavesNoModeSet) {
 }  // namespace
 }  // namespace kombalt
 
-namespace kombalt::platform {
+namespace kombalt::terminal {
 namespace {
+
+using namespace platform;  // the emulated PC's keys, clock and machine
 
 std::vector<InputEvent> decodeReplies(const std::string& answers) {
   KeyDecoder d;
@@ -640,4 +641,4 @@ TEST(TerminalProbe, AnswersThatMeanNoMarginsOrWideGlyphs) {
 }
 
 }  // namespace
-}  // namespace kombalt::platform
+}  // namespace kombalt::terminal

@@ -10,7 +10,7 @@
 
 #include "platform/cell.h"
 
-namespace kombalt::platform {
+namespace kombalt::terminal {
 
 enum ColumnKind : uint8_t { Single, Lead, Trail };
 
@@ -40,4 +40,4 @@ class Picture {
   std::vector<int> slot_;  // a row's place in cells_ and kinds_
 };
 
-}  // namespace kombalt::platform
+}  // namespace kombalt::terminal

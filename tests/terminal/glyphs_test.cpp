@@ -1,12 +1,14 @@
-#include "platform/glyphs.h"
+#include "terminal/glyphs.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
 #include <locale.h>
 #include <wchar.h>
 
-namespace kombalt::platform {
+namespace kombalt::terminal {
 namespace {
+
+using namespace platform;  // the emulated PC's keys, clock and machine
 
 TEST(Glyphs, Cp932TableHoldsEveryDefinedPairWithItsWidth) {
   int defined = 0, ambiguous = 0;
@@ -102,4 +104,4 @@ TEST(Glyphs, UnicodeToCp932) {
 }
 
 }  // namespace
-}  // namespace kombalt::platform
+}  // namespace kombalt::terminal

@@ -1,15 +1,15 @@
-#include "platform/key_decoder.h"
+#include "terminal/key_decoder.h"
 
-#include "platform/glyphs.h"
+#include "terminal/glyphs.h"
 
-namespace kombalt::platform {
+namespace kombalt::terminal {
 namespace {
 
-KeyStroke extended(uint8_t scanCode) {
-  return KeyStroke{scanCode, 0};
+platform::KeyStroke extended(uint8_t scanCode) {
+  return platform::KeyStroke{scanCode, 0};
 }
 
-InputEvent keyEvent(KeyStroke k) {
+InputEvent keyEvent(platform::KeyStroke k) {
   return InputEvent{InputEvent::Key, k};
 }
 
@@ -18,34 +18,34 @@ uint8_t tildeKey(int n, int modifier) {
   switch (n) {
     case 1:
     case 7:
-      return modifier == 5 ? scan::kCtrlHome : scan::kHome;
+      return modifier == 5 ? platform::scan::kCtrlHome : platform::scan::kHome;
     case 2:
-      return scan::kInsert;
+      return platform::scan::kInsert;
     case 3:
-      return scan::kDelete;
+      return platform::scan::kDelete;
     case 4:
     case 8:
-      return scan::kEnd;
+      return platform::scan::kEnd;
     case 5:
-      return scan::kPgUp;
+      return platform::scan::kPgUp;
     case 6:
-      return scan::kPgDn;
+      return platform::scan::kPgDn;
     case 11:
     case 12:
     case 13:
     case 14:
     case 15:
-      return uint8_t(scan::kF1 + n - 11);
+      return uint8_t(platform::scan::kF1 + n - 11);
     case 17:
     case 18:
     case 19:
     case 20:
     case 21:
-      return uint8_t(scan::kF1 + 5 + n - 17);
+      return uint8_t(platform::scan::kF1 + 5 + n - 17);
     case 23:
-      return scan::kF11;
+      return platform::scan::kF11;
     case 24:
-      return scan::kF12;
+      return platform::scan::kF12;
     default:
       return 0;
   }
@@ -54,24 +54,24 @@ uint8_t tildeKey(int n, int modifier) {
 uint8_t cursorKey(uint8_t final) {
   switch (final) {
     case 'A':
-      return scan::kUp;
+      return platform::scan::kUp;
     case 'B':
-      return scan::kDown;
+      return platform::scan::kDown;
     case 'C':
-      return scan::kRight;
+      return platform::scan::kRight;
     case 'D':
-      return scan::kLeft;
+      return platform::scan::kLeft;
     case 'H':
-      return scan::kHome;
+      return platform::scan::kHome;
     case 'F':
-      return scan::kEnd;
+      return platform::scan::kEnd;
     default:
       return 0;
   }
 }
 
 uint8_t functionKey(uint8_t final) {  // SS3 P-S and CSI 1;m P-S
-  return (final >= 'P' && final <= 'S') ? uint8_t(scan::kF1 + final - 'P') : 0;
+  return (final >= 'P' && final <= 'S') ? uint8_t(platform::scan::kF1 + final - 'P') : 0;
 }
 
 }  // namespace
@@ -94,7 +94,7 @@ void KeyDecoder::feed(const uint8_t* bytes, size_t n, uint64_t now, std::vector<
 
 void KeyDecoder::expire(uint64_t now, std::vector<InputEvent>& out) {
   if (state_ == Ground || now < deadline()) return;
-  if (state_ == Escape) out.push_back(keyEvent({scan::kEscape, 0x1B}));
+  if (state_ == Escape) out.push_back(keyEvent({platform::scan::kEscape, 0x1B}));
   state_ = Ground;  // anything else left unfinished is swallowed
 }
 
@@ -137,7 +137,7 @@ void KeyDecoder::escape(uint8_t b, std::vector<InputEvent>& out) {
     deviceString_ = b == 'P';
     text_.clear();
   } else if (b == 0x1B) {
-    out.push_back(keyEvent({scan::kEscape, 0x1B}));  // the first of two Escapes
+    out.push_back(keyEvent({platform::scan::kEscape, 0x1B}));  // the first of two Escapes
   } else {
     state_ = Ground;  // Alt with a key: no PC key of ours
   }
@@ -175,7 +175,8 @@ void KeyDecoder::ss3(uint8_t b, std::vector<InputEvent>& out) {
 // The Linux console's F1-F5: CSI [ A to CSI [ E.
 void KeyDecoder::linuxFunctionKey(uint8_t b, std::vector<InputEvent>& out) {
   state_ = Ground;
-  if (b >= 'A' && b <= 'E') out.push_back(keyEvent(extended(uint8_t(scan::kF1 + b - 'A'))));
+  if (b >= 'A' && b <= 'E')
+    out.push_back(keyEvent(extended(uint8_t(platform::scan::kF1 + b - 'A'))));
 }
 
 // OSC, DCS, APC, PM and SOS strings end with BEL or ST.
@@ -217,11 +218,11 @@ void KeyDecoder::ground(uint8_t b, std::vector<InputEvent>& out) {
     state_ = Escape;
   } else if (b == 0x0D || b == 0x0A) {
     // alacritty and tmux send a lone LF for keypad Enter: it is Enter, not Ctrl+J.
-    out.push_back(keyEvent({scan::kEnter, 0x0D}));
+    out.push_back(keyEvent({platform::scan::kEnter, 0x0D}));
   } else if (b == 0x7F || b == 0x08) {
-    out.push_back(keyEvent({scan::kBackspace, 0x08}));
+    out.push_back(keyEvent({platform::scan::kBackspace, 0x08}));
   } else if (b == 0x09) {
-    out.push_back(keyEvent({scan::kTab, 0x09}));
+    out.push_back(keyEvent({platform::scan::kTab, 0x09}));
   } else if (b == 0x00) {
     out.push_back(keyEvent(extended(0x03)));  // Ctrl+@ is an extended key on the PC
   } else if (b < 0x80) {
@@ -236,7 +237,7 @@ void KeyDecoder::ground(uint8_t b, std::vector<InputEvent>& out) {
 
 void KeyDecoder::utf8Done(std::vector<InputEvent>& out) {
   if (codepoint_ < 0x80) return;  // an overlong form
-  const uint16_t sjis = cp932FromUnicode(codepoint_);
+  const uint16_t sjis = platform::cp932FromUnicode(codepoint_);
   if (sjis == 0) return;  // no CP932 form
   if (sjis > 0xFF) out.push_back(keyEvent({0, uint8_t(sjis >> 8)}));
   out.push_back(keyEvent({0, uint8_t(sjis)}));
@@ -269,26 +270,26 @@ void KeyDecoder::csiFinal(uint8_t final, std::vector<InputEvent>& out) {
       k = functionKey(final);
       break;
     case 'H':
-      k = p1 == 5 ? scan::kCtrlHome : scan::kHome;
+      k = p1 == 5 ? platform::scan::kCtrlHome : platform::scan::kHome;
       break;
     case 'P':
-      k = paramCount_ == 0 ? scan::kDelete : functionKey(final);
+      k = paramCount_ == 0 ? platform::scan::kDelete : functionKey(final);
       break;  // st: CSI P
     case 'Q':
     case 'S':
       k = paramCount_ ? functionKey(final) : 0;
       break;
     case 'h':
-      k = (paramCount_ == 1 && p0 == 4) ? scan::kInsert : 0;
+      k = (paramCount_ == 1 && p0 == 4) ? platform::scan::kInsert : 0;
       break;  // st: CSI 4 h
     case 'Z':
-      k = scan::kTab;
+      k = platform::scan::kTab;
       break;  // Shift+Tab
     case '~':
       k = tildeKey(p0, p1);
       break;
     case '^':
-      k = p0 == 7 || p0 == 1 ? scan::kCtrlHome : 0;
+      k = p0 == 7 || p0 == 1 ? platform::scan::kCtrlHome : 0;
       break;  // urxvt: Ctrl
     default:
       k = cursorKey(final);
@@ -299,11 +300,11 @@ void KeyDecoder::csiFinal(uint8_t final, std::vector<InputEvent>& out) {
 
 void KeyDecoder::ss3Final(uint8_t final, std::vector<InputEvent>& out) {
   if (final == 'M') {
-    out.push_back(keyEvent({scan::kEnter, 0x0D}));  // keypad Enter
+    out.push_back(keyEvent({platform::scan::kEnter, 0x0D}));  // keypad Enter
     return;
   }
   const uint8_t k = functionKey(final) ? functionKey(final) : cursorKey(final);
   if (k) out.push_back(keyEvent(extended(k)));
 }
 
-}  // namespace kombalt::platform
+}  // namespace kombalt::terminal

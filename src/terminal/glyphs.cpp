@@ -1,12 +1,11 @@
-#include "platform/glyphs.h"
+#include "terminal/glyphs.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <memory>
-#include <unordered_map>
 
-namespace kombalt::platform {
+namespace kombalt::terminal {
 namespace {
 
 // DOS/V draws 01h-06h as line drawing and 1Bh as a left arrow; the rest of the control bytes and
@@ -33,11 +32,11 @@ Glyph makeGlyph(uint32_t cp, GlyphWidth width) {
 
 struct Tables {
   GlyphTables glyphs{};
-  std::unordered_map<uint32_t, uint16_t> fromUnicode;
 };
 
 bool isAmbiguousPair(uint16_t sjis) {
-  return std::binary_search(std::begin(kCp932Ambiguous), std::end(kCp932Ambiguous), sjis);
+  return std::binary_search(std::begin(platform::kCp932Ambiguous),
+                            std::end(platform::kCp932Ambiguous), sjis);
 }
 
 void buildSingles(Tables& t) {
@@ -58,21 +57,22 @@ void buildSingles(Tables& t) {
     g.single[b] = makeGlyph(cp, w);
     g.narrowSingle[b] =
         b < 0x20 ? makeGlyph(uint32_t(uint8_t(kNarrowLow[b])), GlyphWidth::Narrow) : g.single[b];
-    g.leadIndex[b] = int8_t(isCp932Lead(uint8_t(b)) ? cp932LeadIndex(uint8_t(b)) : -1);
-    g.trailIndex[b] = (b >= 0x40 && b <= 0xFC && b != 0x7F) ? uint8_t(cp932TrailIndex(uint8_t(b)))
-                                                            : GlyphTables::kNoTrail;
-    if (b < 0x80) t.fromUnicode.emplace(uint32_t(b), uint16_t(b));
-    if (b >= 0xA1 && b <= 0xDF) t.fromUnicode.emplace(cp, uint16_t(b));
+    g.leadIndex[b] =
+        int8_t(platform::isCp932Lead(uint8_t(b)) ? platform::cp932LeadIndex(uint8_t(b)) : -1);
+    g.trailIndex[b] = (b >= 0x40 && b <= 0xFC && b != 0x7F)
+                          ? uint8_t(platform::cp932TrailIndex(uint8_t(b)))
+                          : GlyphTables::kNoTrail;
   }
 }
 
 void buildPairs(Tables& t) {
   for (int lead = 0x81; lead <= 0xFC; ++lead) {
-    if (!isCp932Lead(uint8_t(lead))) continue;
+    if (!platform::isCp932Lead(uint8_t(lead))) continue;
     for (int trail = 0x40; trail <= 0xFC; ++trail) {
       if (trail == 0x7F) continue;
-      const int li = cp932LeadIndex(uint8_t(lead)), ti = cp932TrailIndex(uint8_t(trail));
-      const uint32_t cp = kCp932Pairs[li][ti];
+      const int li = platform::cp932LeadIndex(uint8_t(lead)),
+                ti = platform::cp932TrailIndex(uint8_t(trail));
+      const uint32_t cp = platform::kCp932Pairs[li][ti];
       if (cp == 0) continue;
       const uint16_t sjis = uint16_t(lead << 8 | trail);
       const bool privateUse = cp >= 0xE000 && cp <= 0xF8FF;
@@ -87,7 +87,6 @@ void buildPairs(Tables& t) {
           bytes | uint64_t(g.length) << 32 |
           (g.width == GlyphWidth::Ambiguous ? GlyphTables::kAmbiguousCode : 0);
       if (g.width == GlyphWidth::Wide && g.length == 3) t.glyphs.widePair[sjis] = bytes;
-      if (!privateUse) t.fromUnicode.emplace(cp, sjis);
     }
   }
 }
@@ -128,10 +127,4 @@ const GlyphTables& glyphTables() {
   return tables().glyphs;
 }
 
-uint16_t cp932FromUnicode(uint32_t cp) {
-  const auto& map = tables().fromUnicode;
-  const auto it = map.find(cp);
-  return it == map.end() ? 0 : it->second;
-}
-
-}  // namespace kombalt::platform
+}  // namespace kombalt::terminal
