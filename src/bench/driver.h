@@ -20,7 +20,7 @@ struct RunFigures {
   Layout layout;
   BenchRun run;
   BenchResult result;
-  TerminalReport terminal;
+  TerminalFacts terminal;
   uint8_t videoMode = 0;
   MethodSelection methods = MethodSelection::Both;
 };

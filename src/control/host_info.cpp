@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "screen/outside_text.h"
+#include "platform/outside_text.h"
 
 namespace kombalt {
 namespace {

@@ -16,7 +16,7 @@
 #include "control/program.h"
 #include "control/results_json.h"
 #include "control/run_summary.h"
-#include "screen/outside_text.h"
+#include "platform/outside_text.h"
 #include "screen/shift_jis.h"
 #include "terminal/terminal_run.h"
 #include "version.h"
@@ -47,14 +47,12 @@ void say(const std::string& message) {
   fprintf(stderr, "kombalt: %s\n", validUtf8(message).c_str());
 }
 
-// The method argument the run went without: anything but /BIOS and /VRAM measures both.
+// The method argument the run went without: the program, which parsed it, took anything but
+// /BIOS and /VRAM for both methods.
 void warnOfTheMethodArgument() {
   static bool warned = false;
-  if (warned || gOptions.arguments.empty()) return;
+  if (warned || gOptions.arguments.empty() || methodSelection != MethodSelection::Both) return;
   warned = true;
-  std::string upper = gOptions.arguments[0];
-  for (char& c : upper) c = char(toupper(uint8_t(c)));
-  if (upper == "/BIOS" || upper == "/VRAM") return;
   say("'" + gOptions.arguments[0] + "' is not /BIOS or /VRAM: both methods were measured");
 }
 

@@ -13,7 +13,7 @@
 #include "bench/record_file.h"
 #include "bench/timed_part.h"
 #include "control/host_info.h"
-#include "screen/outside_text.h"
+#include "platform/outside_text.h"
 
 namespace kombalt {
 namespace {
@@ -91,7 +91,7 @@ json partJson(const BenchRun& run, const PartInfo& part, Method m) {
 }
 
 // The terminal's name and size as the chart shows a run without a label of its own.
-std::string defaultLabel(const TerminalReport& t) {
+std::string defaultLabel(const TerminalFacts& t) {
   const std::string& name = !t.version.empty()       ? t.version
                             : !t.termProgram.empty() ? t.termProgram
                             : !t.term.empty()        ? t.term
@@ -99,7 +99,7 @@ std::string defaultLabel(const TerminalReport& t) {
   return name + " " + std::to_string(t.columns) + "x" + std::to_string(t.rows);
 }
 
-json terminalJson(const TerminalReport& t) {
+json terminalJson(const TerminalFacts& t) {
   json j;
   j["rows"] = t.rows;
   j["columns"] = t.columns;
@@ -125,8 +125,8 @@ json unansweredStamp(const BenchRun& run) {
       for (int i = 0; i < f.samples; ++i) {
         if (!(f.disturbed[i] & (Unanswered | TimedByWrite))) continue;
         const json sample = f.disturbed[i] & Unanswered ? json(i) : json(nullptr);
-        return {{"part", p.jsonName}, {"method", m == Direct ? "direct" : "bios"},
-                {"sample", sample}};
+        return {
+            {"part", p.jsonName}, {"method", m == Direct ? "direct" : "bios"}, {"sample", sample}};
       }
     }
   return nullptr;
@@ -190,9 +190,9 @@ std::string resultsJson(const RunFigures& f, const JsonContext& c) {
   for (Method m : {Direct, Bios})
     j["result"][m == Direct ? "direct" : "bios"] =
         !methodRuns(f.methods, m) ? json(nullptr)
-                                 : json{{"characters_per_second", f.result.charRate[m]},
-                                        {"lines_per_second", f.result.lineRate[m]},
-                                        {"points", f.result.points[m]}};
+                                  : json{{"characters_per_second", f.result.charRate[m]},
+                                         {"lines_per_second", f.result.lineRate[m]},
+                                         {"points", f.result.points[m]}};
   // Every string is valid UTF-8 already; a JSON line is never lost over one that is not.
   return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }

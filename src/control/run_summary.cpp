@@ -88,7 +88,7 @@ std::string unansweredPlace(const BenchRun& run) {
 
 // What the stamps waited for, where it was not the status answer all along.
 void barrierLines(const RunFigures& f, std::vector<std::string>& lines) {
-  const TerminalReport& t = f.terminal;
+  const TerminalFacts& t = f.terminal;
   const char* request = t.barrier == Barrier::Cursor ? "cursor" : "status";
   if (!t.multiplexer.empty())
     lines.push_back("kombalt: inside " + t.multiplexer +
@@ -100,9 +100,9 @@ void barrierLines(const RunFigures& f, std::vector<std::string>& lines) {
   if (t.barrier == Barrier::None)
     lines.push_back("kombalt: no answer to a status or cursor request: timed by write() alone");
   if (t.unanswered > 0) {
-    lines.push_back("kombalt: " + unansweredPlace(f.run) + ": no " + request +
-                    " answer in 2 s;");
-    lines.push_back("kombalt: timed by write() from there on, kept apart from the answered samples");
+    lines.push_back("kombalt: " + unansweredPlace(f.run) + ": no " + request + " answer in 2 s;");
+    lines.push_back(
+        "kombalt: timed by write() from there on, kept apart from the answered samples");
   }
   if (t.present && !t.widthKnown)
     lines.push_back("kombalt: ambiguous glyph width unknown: drawn for either width, more bytes");

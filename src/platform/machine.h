@@ -14,6 +14,7 @@
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/process_exit.h"
+#include "platform/terminal_facts.h"
 
 namespace kombalt::platform {
 
@@ -37,33 +38,6 @@ struct MachineConfig {
   uint16_t statusLines = 0;
 };
 
-// What a stamp waits for: the answer to a status request (CSI 5 n), to a cursor-position request
-// (CSI 6 n) where the terminal answers no status request, or only the kernel's drain.
-enum class Barrier : uint8_t { Status, Cursor, None };
-
-// What the terminal said of itself and how the session went; `present` is false on a machine
-// without one (the memory display).
-struct TerminalInfo {
-  bool present = false;
-  int rows = 0, columns = 0;
-  std::string term, termProgram;  // the environment's TERM and TERM_PROGRAM
-  std::string multiplexer;        // "tmux" or "screen" where the run is inside one; else empty
-  std::string version, secondaryAttributes;
-  bool probeAnswered = false;  // DA1 closed the start-up probe within its wait
-  bool leftRightMargins = false, wideAmbiguous = false;
-  bool widthKnown = false;  // the width probe was answered: wideAmbiguous is what it said
-  bool synchronizedOutput = false, synchronizedUsed = false;
-  Barrier barrier = Barrier::Status;  // what the stamps ask for, as the probe found
-  int64_t roundTripMicros = -1;       // the barrier's round trip with nothing drawn; -1 unknown
-  // Stamps whose answer did not come: from the first on, every stamp is timed by write().
-  uint32_t unanswered = 0;
-  // Resizes, and stops or resumes, seen by the last stamp or write: a timed repetition over which
-  // either grew was disturbed.
-  uint32_t resized = 0, stopped = 0;
-  uint64_t bytesWritten = 0;  // what the renderer sent
-  uint64_t writes = 0;        // in how many writes
-};
-
 struct Machine {
   int rows = 0, columns = 0;
   std::vector<Cell> vram;
@@ -79,7 +53,7 @@ struct Machine {
   KeyBuffer keys;
   std::vector<VTextEntry> vtextTable;
   uint16_t statusLines = 0;
-  TerminalInfo terminal;
+  TerminalFacts terminal;
 
   std::vector<Display*> displays;
   KeySource* keySource = nullptr;

@@ -197,7 +197,7 @@ void videoRedraw(const Cell* first, int count) {
   endServiceCall(m);
 }
 
-const TerminalInfo& videoTerminal() {
+const TerminalFacts& videoTerminal() {
   return currentMachine().terminal;
 }
 

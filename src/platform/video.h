@@ -44,6 +44,6 @@ void videoVramWritten(int first, int count);
 // Returns the stamp's time where the wait took it itself, else 0.
 uint64_t videoWaitUntilShown();
 // The terminal behind the display, as far as the session knows it.
-const TerminalInfo& videoTerminal();
+const TerminalFacts& videoTerminal();
 
 }  // namespace kombalt::platform

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/machine.h"
+#include "platform/outside_text.h"
 #include "terminal/terminal_display.h"
 #include "terminal/terminal_restore.h"
 
@@ -15,23 +16,25 @@ std::string environment(const char* name) {
   return value ? value : "";
 }
 
-platform::TerminalInfo describe(const TerminalSize& size, const TerminalCaps& caps,
-                                const TerminalSession& session) {
+// What the session learnt; the environment's and the terminal's strings are outside input,
+// cleaned here as they come in.
+TerminalFacts describe(const TerminalSize& size, const TerminalCaps& caps,
+                       const TerminalSession& session) {
   const TerminalIdentity& id = session.identity();
-  platform::TerminalInfo t;
+  TerminalFacts t;
   t.present = true;
   t.rows = size.rows;
   t.columns = size.columns;
-  t.term = environment("TERM");
-  t.termProgram = environment("TERM_PROGRAM");
+  const std::string term = environment("TERM");
+  t.term = validUtf8(term);
+  t.termProgram = validUtf8(environment("TERM_PROGRAM"));
   // Inside a multiplexer the answers are the multiplexer's, not the terminal's that shows it.
-  const std::string term = t.term;
   if (!environment("TMUX").empty() || t.termProgram == "tmux" || term.rfind("tmux", 0) == 0)
     t.multiplexer = "tmux";
   else if (!environment("STY").empty() || term.rfind("screen", 0) == 0)
     t.multiplexer = "screen";
-  t.version = id.version;
-  t.secondaryAttributes = id.secondaryAttributes;
+  t.version = validUtf8(id.version);
+  t.secondaryAttributes = validUtf8(id.secondaryAttributes);
   t.probeAnswered = session.probeAnswered();
   t.leftRightMargins = caps.leftRightMargins;
   t.wideAmbiguous = caps.wideAmbiguous;

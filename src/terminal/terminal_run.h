@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/terminal_facts.h"
 #include "terminal/terminal_session.h"
 
 namespace kombalt::terminal {
@@ -20,9 +21,9 @@ struct TerminalOptions {
 struct TerminalRun {
   bool started = false;  // false: there was no terminal to run in (see `error`)
   std::string error;
-  int status = 1;                   // the program's result
-  TerminalSize size;                // the terminal's size at start
-  platform::TerminalInfo terminal;  // what the session learnt of the terminal
+  int status = 1;          // the program's result
+  TerminalSize size;       // the terminal's size at start
+  TerminalFacts terminal;  // what the session learnt of the terminal
 };
 
 // Returns once the program has ended and the terminal is restored.

@@ -41,15 +41,13 @@ TerminalCaps capsFromReplies(const std::vector<InputEvent>& replies) {
   return caps;
 }
 
-platform::Barrier barrierFromReplies(const std::vector<InputEvent>& replies) {
+Barrier barrierFromReplies(const std::vector<InputEvent>& replies) {
   bool status = false, cursor = false;
   for (const InputEvent& e : replies) {
     status = status || e.kind == InputEvent::StatusReport;
     cursor = cursor || e.kind == InputEvent::CursorReport;
   }
-  return status   ? platform::Barrier::Status
-         : cursor ? platform::Barrier::Cursor
-                  : platform::Barrier::None;
+  return status ? Barrier::Status : cursor ? Barrier::Cursor : Barrier::None;
 }
 
 TerminalIdentity identityFromReplies(const std::vector<InputEvent>& replies) {
@@ -138,12 +136,12 @@ TerminalCaps TerminalSession::probe() {
 // A few barrier requests with nothing drawn: what every figure holds beside the terminal's own
 // time (on a local terminal tens of microseconds, over a network link its latency).
 void TerminalSession::measureRoundTrip() {
-  if (barrier_ == platform::Barrier::None) return;
+  if (barrier_ == Barrier::None) return;
   constexpr int kTrips = 5;
   uint64_t trips[kTrips];
   for (uint64_t& trip : trips) {
     const uint64_t start = platform::steadyMicros();
-    const bool status = barrier_ == platform::Barrier::Status;
+    const bool status = barrier_ == Barrier::Status;
     const uint32_t serial = ask(status ? "\x1b[5n" : "\x1b[6n",
                                 {status ? InputEvent::StatusReport : InputEvent::CursorReport});
     const bool answered = awaitAnswer(serial, kProbeWaitMs);
@@ -320,10 +318,10 @@ void TerminalSession::noteSignals() {
 uint64_t TerminalSession::waitUntilShown() {
   if (display_) display_->flush();  // a stamp covers everything drawn before it
   uint64_t drained = 0;
-  if (barrier_ != platform::Barrier::None && !timedByWrite_) {
+  if (barrier_ != Barrier::None && !timedByWrite_) {
     // A terminal answers in the order it was asked: its answer comes once it has parsed every
     // byte before the request.
-    const bool status = barrier_ == platform::Barrier::Status;
+    const bool status = barrier_ == Barrier::Status;
     const uint32_t serial = ask(status ? "\x1b[5n" : "\x1b[6n",
                                 {status ? InputEvent::StatusReport : InputEvent::CursorReport});
     tcdrain(fd_);

@@ -43,7 +43,7 @@ struct TerminalIdentity {
 TerminalIdentity identityFromReplies(const std::vector<InputEvent>& replies);
 // The barrier a terminal's probe answers give: the status request where it answered that (the
 // probe asks it before DA1), else the cursor report where it gave one, else none.
-platform::Barrier barrierFromReplies(const std::vector<InputEvent>& replies);
+Barrier barrierFromReplies(const std::vector<InputEvent>& replies);
 
 class TerminalSession final : public platform::KeySource, public OutputSink {
  public:
@@ -59,7 +59,7 @@ class TerminalSession final : public platform::KeySource, public OutputSink {
   void enterRaw();
   TerminalCaps probe();
   const TerminalIdentity& identity() const { return identity_; }
-  platform::Barrier barrier() const { return barrier_; }
+  Barrier barrier() const { return barrier_; }
   bool probeAnswered() const { return probeAnswered_; }
   // The barrier request's round trip with nothing drawn (median of a few); -1 where unknown.
   int64_t roundTripMicros() const { return roundTrip_; }
@@ -117,7 +117,7 @@ class TerminalSession final : public platform::KeySource, public OutputSink {
   uint32_t nextSerial_ = 1;
   uint32_t awaited_ = 0;          // the request a wait is for
   bool awaitedAnswered_ = false;  // it was closed by its own answer
-  platform::Barrier barrier_ = platform::Barrier::Status;
+  Barrier barrier_ = Barrier::Status;
   bool timedByWrite_ = false;  // a stamp went unanswered: the rest are timed by write()
   bool probeAnswered_ = false;
   int64_t roundTrip_ = -1;

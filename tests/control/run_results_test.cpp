@@ -174,8 +174,8 @@ TEST_F(Run, MinTimeRepeatsUntilTheRepetitionsAddUp) {
     SCOPED_TRACE(ms);
     settings.minTimeMs = ms;
     ASSERT_EQ(run("/bios"), 0);
-    const nlohmann::json j = nlohmann::json::parse(
-        resultsJson(outcome.figures, {"1.4.0", false, 1, false, "", 0, ms}));
+    const nlohmann::json j =
+        nlohmann::json::parse(resultsJson(outcome.figures, {"1.4.0", false, 1, false, "", 0, ms}));
     EXPECT_TRUE(j["repeat"].is_null());
     EXPECT_EQ(j["min_time_ms"], ms);
     for (const auto& [name, part] : j["parts"].items()) {
@@ -224,8 +224,8 @@ TEST_F(Run, TheSettleTimeHoldsNothingAndTheStampsAreWritten) {
       EXPECT_EQ(end - start, 1000u) << "the settle is in no duration";
       for (uint64_t when : requests.at) {
         EXPECT_FALSE(when > end && when < end + 300000) << "drawn " << when - end << " us after";
-        EXPECT_FALSE(when < start && when > start - 300000) << "drawn " << start - when
-                                                             << " us before";
+        EXPECT_FALSE(when < start && when > start - 300000)
+            << "drawn " << start - when << " us before";
       }
     }
   }
@@ -234,7 +234,7 @@ TEST_F(Run, TheSettleTimeHoldsNothingAndTheStampsAreWritten) {
 // What the terminal said of itself, each in its own field.
 TEST_F(Run, TheJsonSaysWhatTheTerminalSaidOfItself) {
   settings.batch = true;
-  platform::TerminalInfo& info = t.m.terminal;
+  TerminalFacts& info = t.m.terminal;
   info.present = info.probeAnswered = info.widthKnown = true;
   info.leftRightMargins = true;
   info.wideAmbiguous = false;

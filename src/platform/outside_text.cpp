@@ -1,4 +1,4 @@
-#include "screen/outside_text.h"
+#include "platform/outside_text.h"
 
 #include <cstdint>
 
@@ -11,7 +11,10 @@ constexpr char kReplacement[] = "\xef\xbf\xbd";  // U+FFFD
 size_t characterLength(std::string_view text, size_t i, uint32_t& codepoint) {
   const auto b = uint8_t(text[i]);
   if (b < 0x80) return codepoint = b, 1;
-  const size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  const size_t n = b >= 0xC2 && b <= 0xDF   ? 2
+                   : b >= 0xE0 && b <= 0xEF ? 3
+                   : b >= 0xF0 && b <= 0xF4 ? 4
+                                            : 0;
   if (n == 0 || i + n > text.size()) return 0;
   codepoint = b & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
   for (size_t k = 1; k < n; ++k) {

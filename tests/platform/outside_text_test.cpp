@@ -1,4 +1,4 @@
-#include "screen/outside_text.h"
+#include "platform/outside_text.h"
 
 #include <gtest/gtest.h>
 
