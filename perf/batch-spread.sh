@@ -20,7 +20,7 @@ for term in ${*:-tmux xterm}; do
       (["direct", "bios"][] as $m
         | "  box \($m): chars/s \(pct(diff($a.result[$m].characters_per_second; $b.result[$m].characters_per_second)))"
           + ", lines/s \(pct(diff($a.result[$m].lines_per_second; $b.result[$m].lines_per_second)))"),
-      (["paging", "full_scroll", "stacked_scroll", "side_by_side_scroll"][] as $p
+      ($a.parts | keys_unsorted[] as $p
         | "  \($p): direct \(pct(diff($a.parts[$p].direct.lines_per_second; $b.parts[$p].direct.lines_per_second)))"
           + ", bios \(pct(diff($a.parts[$p].bios.lines_per_second; $b.parts[$p].bios.lines_per_second)))")
   ' "$work/$term.jsonl"

@@ -12,8 +12,10 @@ namespace kombalt {
 
 enum Method : int16_t { Direct = 0, Bios = 1 };
 
-// The timed parts of a run, in the order it runs them; part_table.h describes each.
+// The timed parts of a run, in the order it runs them; part_table.h describes each. A test may
+// add one part of its own after them (addPart), numbered kPartCount.
 enum Part : int { PagingPart, FullScrollPart, StackedPart, SideBySidePart, kPartCount };
+constexpr int kMaxParts = kPartCount + 1;
 
 // What one repetition of a timed part drew, counted inside its timed loop: the lines (a Paging
 // row, a scroll step's new line) and the text bytes of the Paging test.
@@ -55,7 +57,7 @@ struct BenchRun {
   DosDate runDate;
   DosTime runTime;
   char labelBuffer[8];  // the label of the line being drawn
-  PartFigures parts[kPartCount][2];
+  PartFigures parts[kMaxParts][2];
 };
 
 struct Layout {

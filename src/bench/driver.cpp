@@ -58,13 +58,15 @@ RunOutcome corpusFailed(const CorpusResult& c) {
 // The timed parts and the result box: the figures of a finished run, and the key at the box.
 KeyCode measure(BenchRun& run, TestCorpus& corpus, const Layout& l, const RunSettings& settings,
                 RunOutcome& o) {
-  PartRun parts{run, corpus, l, settings};
-  for (const PartInfo& p : partTable()) p.run(parts);
+  for (const PartInfo& p : partTable()) {
+    PartRun part{run, corpus, l, settings, p.part};
+    p.run(part);
+  }
   BenchResult result{};
   const KeyCode key = showResults(run, corpus, l, settings, result);
   o.finished = true;
-  o.figures = RunFigures{l, run, result, queryTerminal(), uint8_t(screenContext.videoMode),
-                         methodSelection};
+  o.figures = RunFigures{
+      l, run, result, queryTerminal(), uint8_t(screenContext.videoMode), methodSelection};
   return key;
 }
 

@@ -46,22 +46,20 @@ void scrollSteps(BenchRun& run, const TestCorpus& corpus, const Layout& l, Metho
 
 void runFullScrollPart(PartRun& r) {
   const Layout& l = r.layout;
-  announcePart(FullScrollPart, 0);
+  announcePart(r.part, 0);
   biosPutString(0, 2, "Scroll", attr::kTitleBar);
   // The preparatory screen shows label r beside entry r, unlike every later screen.
   vramFillRows(1, l.textBottom, attr::kTextFill);
   for (int16_t row = 1; row < l.lastRow; ++row)
     putNumberedTestLine(r.run, row, row, r.corpus.fullLine[row]);
   vramRefreshAll();
-  const MethodList methods = methodsToRun(methodSelection);
-  for (int k = 0; k < methods.count; ++k) {
-    const Method m = methods.methods[k];
+  forEachMethod(r, [&](Method m, PartFigures& figures) {
     announceMethod(m, 0, 9, attr::kMethodName);
     drawStartScreen(r.run, r.corpus, l);
-    r.run.parts[FullScrollPart][m] = timePart(
+    figures = timePart(
         timingOf(r.settings), [&] { drawStartScreen(r.run, r.corpus, l); },
         [&](PartCounts& counts) { scrollSteps(r.run, r.corpus, l, m, counts); });
-  }
+  });
 }
 
 }  // namespace kombalt

@@ -52,17 +52,14 @@ void pagingScreens(BenchRun& run, const TestCorpus& corpus, const Layout& l, Met
 void runPagingPart(PartRun& r) {
   const Layout& l = r.layout;
   drawStartScreen(r.run, r.corpus, l);
-  announcePart(PagingPart, 0);
+  announcePart(r.part, 0);
   biosPutString(0, 2, "Paging", attr::kTitleBar);
-  for (Method m : {Direct, Bios}) {
-    // The selection is tested for each method: Direct unless BIOS only, Bios unless VRAM only.
-    if (methodSelection == (m == Direct ? MethodSelection::BiosOnly : MethodSelection::VramOnly))
-      continue;
+  forEachMethod(r, [&](Method m, PartFigures& figures) {
     announceMethod(m, 0, 9, attr::kMethodName);
-    r.run.parts[PagingPart][m] = timePart(
+    figures = timePart(
         timingOf(r.settings), [&] { drawStartScreen(r.run, r.corpus, l); },
         [&](PartCounts& counts) { pagingScreens(r.run, r.corpus, l, m, counts); });
-  }
+  });
 }
 
 }  // namespace kombalt

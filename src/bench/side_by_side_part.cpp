@@ -142,24 +142,22 @@ void drawScreen(const Layout& l) {
 void runSideBySidePart(PartRun& r) {
   const Layout& l = r.layout;
   const int16_t s = l.splitColumn;
-  announcePart(SideBySidePart, 0);
+  announcePart(r.part, 0);
   drawScreen(l);
   fillPanes(r.run, r.corpus, l);
-  announcePart(SideBySidePart, 1);
+  announcePart(r.part, 1);
   biosPutString(0, 1, "Scroll", attr::kTitleBar);
   biosPutString(0, 15, "KOMBALT 1.2", attr::kTitleBar);
   biosPutString(0, int16_t(s + 2), "Scroll", kRightTitle);
   biosPutString(0, int16_t(s + 16), "M.Quellbar", kRightTitle);
-  const MethodList methods = methodsToRun(methodSelection);
-  for (int i = 0; i < methods.count; ++i) {
-    const Method m = methods.methods[i];
+  forEachMethod(r, [&](Method m, PartFigures& figures) {
     announceMethod(m, 0, 8, attr::kMethodName);
     biosPutString(0, int16_t(s + 9), methodName(m), kRightMethod);
     fillPanes(r.run, r.corpus, l);
     SideBySide pass{r.run, r.corpus, l, m};
     // The right pane back at the top ends every repetition outside the timing; the start screen
     // is the panes filled again.
-    r.run.parts[SideBySidePart][m] = timePart(
+    figures = timePart(
         timingOf(r.settings),
         [&] {
           pass.rightToTopUnseen();
@@ -167,7 +165,7 @@ void runSideBySidePart(PartRun& r) {
         },
         [&](PartCounts& counts) { pass.timedPart(counts); });
     pass.rightToTopUnseen();
-  }
+  });
 }
 
 }  // namespace kombalt

@@ -130,24 +130,22 @@ void runStackedScrollPart(PartRun& r) {
   const Layout& l = r.layout;
   const Pane upper{0, 1, l.upperPaneBottom},
       lower{l.lowerPaneTitle, int16_t(l.lowerPaneTitle + 1), l.textBottom};
-  announcePart(StackedPart, 0);
+  announcePart(r.part, 0);
   drawScreen(l, lower);
   fillPanes(r.run, r.corpus, upper, lower);
-  announcePart(StackedPart, 1);
+  announcePart(r.part, 1);
   biosPutString(0, 2, "Scroll", attr::kTitleBar);
   biosPutString(lower.title, 2, "Scroll", kLowerTitle);
-  const MethodList methods = methodsToRun(methodSelection);
-  for (int i = 0; i < methods.count; ++i) {
-    const Method m = methods.methods[i];
+  forEachMethod(r, [&](Method m, PartFigures& figures) {
     announceMethod(m, 0, 9, attr::kMethodName);
     biosPutString(lower.title, 9, methodName(m), kLowerMethod);
     fillPanes(r.run, r.corpus, upper, lower);
-    r.run.parts[StackedPart][m] = timePart(
+    figures = timePart(
         timingOf(r.settings), [&] { fillPanes(r.run, r.corpus, upper, lower); },
         [&](PartCounts& counts) {
           StackedPass{r.run, r.corpus, l, m, upper, lower, counts}.timedPart();
         });
-  }
+  });
 }
 
 }  // namespace kombalt

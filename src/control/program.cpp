@@ -128,15 +128,15 @@ void putFinalLine(const std::string& text) {
 // "full-screen scroll   DIRECT    4602 lines/s   BIOS   23462 lines/s", without a method that
 // did not run.
 std::string partLine(const RunFigures& f, const PartInfo& p) {
-  char text[96];
-  int n = snprintf(text, sizeof text, "%-20s", p.title);
+  std::string line = titleColumn(p);
   for (Method m : {Direct, Bios}) {
     if (!methodRuns(f.methods, m)) continue;
-    const uint64_t rate = partLineRate(f.run, p.part, m);
-    n += snprintf(text + n, sizeof text - size_t(n), "  %s %8llu lines/s", methodName(m),
-                  static_cast<unsigned long long>(rate));
+    char text[48];
+    snprintf(text, sizeof text, "  %s %8llu lines/s", methodName(m),
+             static_cast<unsigned long long>(partLineRate(f.run, p.part, m)));
+    line += text;
   }
-  return text;
+  return line;
 }
 
 }  // namespace

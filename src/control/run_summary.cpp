@@ -10,12 +10,6 @@
 namespace kombalt {
 namespace {
 
-constexpr int kTitleWidth = 20;  // the longest part title, and a blank
-
-std::string padded(const std::string& s, size_t width) {
-  return s.size() < width ? s + std::string(width - s.size(), ' ') : s;
-}
-
 // The wider half of the median's 95 % interval, in per cent of the median; negative where the
 // samples are too few for one.
 double intervalPercent(const PartFigures& part) {
@@ -26,7 +20,7 @@ double intervalPercent(const PartFigures& part) {
 }
 
 std::string tableLine(const RunFigures& f, const PartInfo& p) {
-  std::string line = "kombalt: " + padded(p.title, kTitleWidth);
+  std::string line = "kombalt: " + titleColumn(p);
   for (Method m : {Direct, Bios}) {
     const PartFigures& part = f.run.parts[p.part][m];
     char text[48];
@@ -121,13 +115,12 @@ void intervalLines(const RunFigures& f, std::vector<std::string>& lines) {
       if (interval <= kIntervalWarnPercent) continue;
       const double ratio = interval / kIntervalWarnPercent;
       const int needed = int(std::ceil(part.samples * ratio * ratio));
-      char text[128];
-      snprintf(text, sizeof text, "kombalt: %s %s \u00b1%.1f %%: %s", p.title, shortName(m),
-               interval,
-               needed > kMaxRepeat
-                   ? "not sure at 100 repetitions"
-                   : ("about " + std::to_string(needed) + " repetitions give \u00b110 %").c_str());
-      lines.push_back(text);
+      char spread[32];
+      snprintf(spread, sizeof spread, " \u00b1%.1f %%: ", interval);
+      lines.push_back("kombalt: " + std::string(p.title) + " " + shortName(m) + spread +
+                      (needed > kMaxRepeat
+                           ? "not sure at 100 repetitions"
+                           : "about " + std::to_string(needed) + " repetitions give \u00b110 %"));
     }
   if (fewest <= kMaxRepeat)
     lines.push_back("kombalt: " + std::to_string(fewest) +
@@ -140,7 +133,7 @@ void intervalLines(const RunFigures& f, std::vector<std::string>& lines) {
 std::vector<std::string> runSummary(const RunFigures& f) {
   std::vector<std::string> lines;
   char head[96];
-  snprintf(head, sizeof head, "kombalt: %-*s%10s%9s%10s%9s", kTitleWidth, "median, interval",
+  snprintf(head, sizeof head, "kombalt: %-*s%10s%9s%10s%9s", kTitleColumns, "median, interval",
            "DIRECT ms", "", "BIOS ms", "");
   lines.push_back("kombalt: times taken in: until the terminal answered after the last byte");
   lines.push_back(head);

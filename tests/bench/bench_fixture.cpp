@@ -134,9 +134,9 @@ void setFigures(BenchRun& run, Part part, Method m, PartCounts counts, uint64_t 
   f.micros[0] = micros;
 }
 
-void BenchFixture::runPart(void (&part)(PartRun&)) {
-  PartRun r{run, corpus, layout, settings};
-  part(r);
+void BenchFixture::runPart(Part part) {
+  PartRun r{run, corpus, layout, settings, part};
+  partInfo(part).run(r);
 }
 
 void BenchFixture::drawTestScreen() {

@@ -93,7 +93,7 @@ struct BenchFixture {
   BenchFixture(int rows, int columns, const std::string& text);
   ~BenchFixture();
   // Runs one timed part with the fixture's settings.
-  void runPart(void (&part)(PartRun&));
+  void runPart(Part part);  // its row's function, as the driver runs it
   // The lines one repetition of the part counted for method m.
   uint32_t lines(Part part, Method m) const { return run.parts[part][m].counts.lines; }
   // The test screen the run draws before its first phase: title bar, text area and key bar.

@@ -37,7 +37,7 @@ TEST(FullScroll, StepsAndLabelsOfBothMethods) {
   BenchFixture f(25, 80, numberedText(300));
   f.drawTestScreen();
   methodSelection = MethodSelection::Both;
-  f.runPart(runFullScrollPart);
+  f.runPart(FullScrollPart);
   EXPECT_EQ(f.lines(FullScrollPart, Direct), 465u);
   EXPECT_EQ(f.lines(FullScrollPart, Bios), 465u);
   EXPECT_EQ(f.log.breaks, 2 * 22) << "labels out of step, beyond the gap at the turn";
@@ -76,7 +76,7 @@ TEST(FullScroll, BothMethodsShowTheSameScreenAfterEveryStep) {
     methodSelection = m == Direct ? MethodSelection::VramOnly : MethodSelection::BiosOnly;
     testing::Checkpoints points(f.t, {0});
     f.t.m.displays.push_back(&points);
-    f.runPart(runFullScrollPart);
+    f.runPart(FullScrollPart);
     f.t.m.displays.pop_back();
     methodSelection = MethodSelection::Both;
     EXPECT_EQ(testing::titleFaults(f.t, titleBar(f.layout, m)), "");
@@ -93,7 +93,7 @@ TEST(FullScroll, BothMethodsShowTheSameScreenAfterEveryStep) {
 TEST(FullScroll, BiosOnlyLeavesDirectAtZero) {
   BenchFixture f(25, 80, numberedText(300));
   methodSelection = MethodSelection::BiosOnly;
-  f.runPart(runFullScrollPart);
+  f.runPart(FullScrollPart);
   methodSelection = MethodSelection::Both;
   EXPECT_EQ(f.lines(FullScrollPart, Direct), 0u);
   EXPECT_EQ(f.run.parts[FullScrollPart][Direct].samples, 0);
@@ -109,7 +109,7 @@ TEST(FullScroll, RepeatsRunAWarmUpAndThenEachRepetitionFromItsStartScreen) {
     SCOPED_TRACE(repeat);
     BenchFixture f(25, 80, numberedText(300));
     f.settings.repeat = repeat;
-    f.runPart(runFullScrollPart);
+    f.runPart(FullScrollPart);
     redraws[repeat == 3] = f.log.redraws;
     const int runs = repeat == 1 ? 1 : repeat + 1;
     for (Method m : {Direct, Bios}) {
@@ -140,7 +140,7 @@ TEST(FullScroll, TheTitleBarCountsTheRepetitions) {
     f.drawTestScreen();
     f.settings.repeat = c.repeat;
     f.settings.minTimeMs = c.minTimeMs;
-    f.runPart(runFullScrollPart);
+    f.runPart(FullScrollPart);
     EXPECT_EQ(shownText(f.t, 0, 72, 7), c.rightEnd);
     for (int col = 72; col < 80; ++col) EXPECT_EQ(int(f.t.shownAttr(0, col)), 0x70) << col;
   }

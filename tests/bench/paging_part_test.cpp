@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "bench/run_settings.h"
 #include "bench/part_screen.h"
+#include "bench/run_settings.h"
 #include "bench_fixture.h"
 
 namespace kombalt {
@@ -46,7 +46,7 @@ TEST_P(Paging, ShowsEveryScreenWithLabelsRunningOn) {
   BenchFixture f(c.rows, 80, numberedText(300));
   f.drawTestScreen();
   methodSelection = MethodSelection::Both;
-  f.runPart(runPagingPart);
+  f.runPart(PagingPart);
   const int lastRow = c.rows - 1, lines = lastRow - 1, spp = screensPerPass(int16_t(lastRow));
   ASSERT_EQ(60 * spp * lines, c.lastLabel);
   std::vector<testing::RedrawLog::Entry> shown;
@@ -87,7 +87,7 @@ TEST(Paging, OneMethodLeavesTheOtherAtZero) {
     BenchFixture f(25, 80, numberedText(300));
     f.drawTestScreen();
     methodSelection = s;
-    f.runPart(runPagingPart);
+    f.runPart(PagingPart);
     const Method ran = s == MethodSelection::BiosOnly ? Bios : Direct;
     const Method idle = ran == Bios ? Direct : Bios;
     EXPECT_GT(f.run.parts[PagingPart][ran].counts.chars, 0u);

@@ -17,8 +17,8 @@ TEST(PartTable, NamesAreDistinctAndOnlyPagingCountsCharacters) {
     EXPECT_EQ(p.charRate, p.part == PagingPart) << p.title;
     EXPECT_EQ(p.scrollRate, p.part != PagingPart) << p.title;
   }
-  EXPECT_EQ(titles.size(), size_t(kPartCount));
-  EXPECT_EQ(keys.size(), size_t(kPartCount));
+  EXPECT_EQ(titles.size(), partTable().size());
+  EXPECT_EQ(keys.size(), partTable().size());
 }
 
 }  // namespace

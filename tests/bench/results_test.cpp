@@ -124,8 +124,10 @@ TEST(ResultBox, WideValuesStayInsideTheFrameAndTheSnapshot) {
   BenchResult r{};
   EXPECT_EQ(showResults(f.run, f.corpus, f.layout, f.settings, r), 'x');
   const int left = 19;
-  EXPECT_EQ(testing::shownSjis(f.t, 10, left + 16, 26), testing::SjisText{sjis("12345678字/秒 1234567字/秒")});
-  EXPECT_EQ(testing::shownSjis(f.t, 11, left + 16, 25), testing::SjisText{sjis("   465行/秒      991行/秒")});
+  EXPECT_EQ(testing::shownSjis(f.t, 10, left + 16, 26),
+            testing::SjisText{sjis("12345678字/秒 1234567字/秒")});
+  EXPECT_EQ(testing::shownSjis(f.t, 11, left + 16, 25),
+            testing::SjisText{sjis("   465行/秒      991行/秒")});
   for (int row = 8; row <= 18; ++row)
     EXPECT_EQ(f.t.shownChar(row, left + 42), row == 8 ? 2 : row == 18 ? 4 : 5);
   // The snapshot: 17 rows of 43 cells from row 3, column 19.
@@ -177,7 +179,8 @@ TEST(ResultBox, FShowsACapitalFBetweenTheBrackets) {
     BenchResult r{};
     EXPECT_EQ(showResults(f.run, f.corpus, f.layout, f.settings, r), key);
     EXPECT_EQ(f.t.shownChar(17, 19 + 22), 'F');
-    EXPECT_EQ(testing::shownSjis(f.t, 10, 19 + 16, 25), testing::SjisText{sjis("     0字/秒        0字/秒")});
+    EXPECT_EQ(testing::shownSjis(f.t, 10, 19 + 16, 25),
+              testing::SjisText{sjis("     0字/秒        0字/秒")});
   }
 }
 

@@ -117,7 +117,7 @@ Pass runPass(const PaneCase& c, MethodSelection only, const std::string& text, i
   testing::Checkpoints points(f.t, titles);
   f.t.m.displays.push_back(&points);
   const Part part = c.test == PaneTest::Stacked ? StackedPart : SideBySidePart;
-  f.runPart(c.test == PaneTest::Stacked ? runStackedScrollPart : runSideBySidePart);
+  f.runPart(c.test == PaneTest::Stacked ? StackedPart : SideBySidePart);
   f.t.m.displays.pop_back();
   methodSelection = MethodSelection::Both;
   Pass p{points.screens, f.lines(part, Direct) + f.lines(part, Bios), {}};
@@ -192,7 +192,7 @@ TEST(SideBySide, TheEndMarkRuleInBothPanes) {
   ASSERT_GE(lengths.size(), 2u) << "no entry on the first screen is cut at 32";
   BenchFixture f(25, 80, text);
   methodSelection = MethodSelection::BiosOnly;
-  f.runPart(runSideBySidePart);
+  f.runPart(SideBySidePart);
   methodSelection = MethodSelection::Both;
   int seen32 = 0, seen33 = 0;
   for (int r = 1; r <= 23; ++r) {
@@ -223,8 +223,9 @@ TEST_P(TwoPanesInLibvterm, TheTerminalShowsWhatTheVramHolds) {
     BenchRun run{};
     const Layout l = layoutFor(81, 24);
     const RunSettings settings;
-    PartRun r{run, corpus, l, settings};
-    (which == PaneTest::Stacked ? runStackedScrollPart : runSideBySidePart)(r);
+    const Part part = which == PaneTest::Stacked ? StackedPart : SideBySidePart;
+    PartRun r{run, corpus, l, settings, part};
+    partInfo(part).run(r);
     EXPECT_EQ(rig.mismatches(), "");
     EXPECT_EQ(testing::checkRendererBytes(rig.sent()), "");
     EXPECT_EQ(testing::checkMarginPrints(rig.sent(), 81), "");

@@ -125,9 +125,9 @@ TEST(Options, LongOptionsAnywhereAndTheMethodArgument) {
 }
 
 TEST(Options, TheUsageNamesEveryOption) {
-  for (const char* name : {"--batch", "--comment", "--repeat", "--min-time", "--settle", "--json",
-                           "--label", "--sync",
-                           "--help", "--version", "/BIOS", "/VRAM", "Exit status"})
+  for (const char* name :
+       {"--batch", "--comment", "--repeat", "--min-time", "--settle", "--json", "--label", "--sync",
+        "--help", "--version", "/BIOS", "/VRAM", "Exit status"})
     EXPECT_NE(usageText().find(name), std::string::npos) << name;
   EXPECT_NE(usageText().find("(1 to 100)"), std::string::npos) << "the limit of --repeat";
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/driver.h"
+#include "bench/part_table.h"
 #include "bench/report.h"
 #include "bench/saved_palette.h"
 #include "screen/bios_text.h"
@@ -229,7 +230,8 @@ TEST_F(WholeRun, EndsWithTheBoxesAtTheTopLeft) {
   EXPECT_EQ(shownText(t, 1, 2, 38), "KOMBALT V-TEXT Benchmark by M.Quellbar");
   EXPECT_EQ(shownText(t, 6, 2, 34), "                Direct        BIOS");
   EXPECT_EQ(shownText(t, 13, 2, 34), std::string(34, ' '));
-  EXPECT_EQ(testing::shownSjis(t, 14, 2, 34), testing::SjisText{sjis("端末の測定、ありがとうございました")});
+  EXPECT_EQ(testing::shownSjis(t, 14, 2, 34),
+            testing::SjisText{sjis("端末の測定、ありがとうございました")});
   for (int c = 2; c < 36; ++c) EXPECT_EQ(t.shownAttr(14, c), 0x0F) << c;
   EXPECT_EQ(t.shownChar(0, 0), 0x01) << "the frame's corner";
   EXPECT_EQ(t.shownChar(16, 0), ' ') << "the 17th saved row is not shown";
@@ -248,14 +250,18 @@ TEST_F(WholeRun, AnnouncesThePartsInTheirOrderOnADarkerBlue) {
   keys.add(sjis("その他のキーで終了"), {0x2D, 'x'});
   ASSERT_EQ(runEntry({"kombalt"}), 0);
   t.m.displays.pop_back();
-  const std::vector<int> open{MenuFileOpen}, paging{MenuPaging, MenuVirtualVram, MenuBios},
-      full{MenuScroll, MenuVirtualVram, MenuBios},
-      stacked{MenuStacked, MenuScroll, MenuVirtualVram, MenuBios},
-      sideBySide{MenuSideBySide, MenuScroll, MenuVirtualVram, MenuBios};
-  std::vector<int> expected;
-  for (const auto* phase : {&open, &paging, &full, &stacked, &sideBySide})
-    expected.insert(expected.end(), phase->begin(), phase->end());
+  // The file opened, then each part's own items and its two methods.
+  std::vector<int> expected{MenuFileOpen};
+  for (const PartInfo& p : partTable()) {
+    expected.insert(expected.end(), p.menu, p.menu + p.menuItems);
+    expected.insert(expected.end(), {MenuVirtualVram, MenuBios});
+  }
   EXPECT_EQ(run.chosenItems, expected);
+  EXPECT_EQ(expected,
+            (std::vector<int>{MenuFileOpen, MenuPaging, MenuVirtualVram, MenuBios, MenuScroll,
+                              MenuVirtualVram, MenuBios, MenuStacked, MenuScroll, MenuVirtualVram,
+                              MenuBios, MenuSideBySide, MenuScroll, MenuVirtualVram, MenuBios}))
+      << "the program's own parts announce what they always did";
   ASSERT_EQ(run.dacChanges.size(), 2u);
   EXPECT_EQ(run.dacChanges[0].index, 1);
   EXPECT_EQ(run.dacChanges[0].value, (platform::Rgb6{0, 0, 0x16})) << "the darker blue";

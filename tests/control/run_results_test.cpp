@@ -8,11 +8,13 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "bench/corpus.h"
 #include "bench/driver.h"
 #include "bench/paging_part.h"
+#include "bench/part_table.h"
 #include "bench/report.h"
 #include "bench/run_settings.h"
 #include "control/options.h"
@@ -78,21 +80,19 @@ TEST_F(Run, TheJsonOfABatchRunCarriesTheExactCounts) {
   EXPECT_EQ(j["drawing"], 2);
   EXPECT_EQ(j["date"].get<std::string>().substr(0, 19), "2026-12-20T09:05:00");
   EXPECT_EQ(j["repeat"], 1);
-  const struct {
-    const char* part;
-    uint32_t lines;
-  } parts[] = {{"paging", 13800},
-               {"full_scroll", 465},
-               {"stacked_scroll", 1960},
-               {"side_by_side_scroll", 1864}};
-  for (const auto& p : parts) {
+  const std::map<std::string, uint32_t> lines{{"paging", 13800},
+                                              {"full_scroll", 465},
+                                              {"stacked_scroll", 1960},
+                                              {"side_by_side_scroll", 1864}};
+  EXPECT_EQ(j["parts"].size(), partTable().size());
+  for (const PartInfo& p : partTable()) {
     for (const char* m : {"direct", "bios"}) {
-      SCOPED_TRACE(std::string(p.part) + " " + m);
-      const nlohmann::json& f = j["parts"][p.part][m];
-      EXPECT_EQ(f["lines"], p.lines);
+      SCOPED_TRACE(std::string(p.jsonName) + " " + m);
+      const nlohmann::json& f = j["parts"][p.jsonName][m];
+      EXPECT_EQ(f["lines"], lines.at(p.jsonName));
       EXPECT_EQ(f["samples_us"], nlohmann::json::array({1000}));
       EXPECT_EQ(f["median_us"], 1000);
-      EXPECT_EQ(f["lines_per_second"], uint64_t(p.lines) * 1000);
+      EXPECT_EQ(f["lines_per_second"], uint64_t(lines.at(p.jsonName)) * 1000);
     }
   }
   const uint64_t chars = pagingCharacters();

@@ -29,8 +29,7 @@ void setSamples(RunFigures& f, Part part, Method m, std::initializer_list<uint64
 RunFigures steadyRun() {
   RunFigures f{};
   for (const PartInfo& p : partTable())
-    for (Method m : {Direct, Bios})
-      setSamples(f, p.part, m, {1000, 1010, 1020, 1005, 1015, 1008});
+    for (Method m : {Direct, Bios}) setSamples(f, p.part, m, {1000, 1010, 1020, 1005, 1015, 1008});
   return f;
 }
 
@@ -170,9 +169,10 @@ TEST(RunSummary, NamesTheStampThatWentUnansweredAndWhatTimedTheRest) {
 TEST(RunSummary, ARunInsideAMultiplexerIsMarked) {
   RunFigures f = steadyRun();
   f.terminal.multiplexer = "tmux";
-  EXPECT_EQ(linesWith(runSummary(f), "inside"),
-            std::vector<std::string>{
-                "kombalt: inside tmux: its answers are the multiplexer's; the terminal shows later"});
+  EXPECT_EQ(
+      linesWith(runSummary(f), "inside"),
+      std::vector<std::string>{
+          "kombalt: inside tmux: its answers are the multiplexer's; the terminal shows later"});
 }
 
 TEST(RunSummary, SaysWhatTheProbeLeftUnknown) {

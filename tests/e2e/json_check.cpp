@@ -19,9 +19,11 @@ int main(int argc, char** argv) {
     for (const char* m : {"direct", "bios"})
       for (const char* rate : {"characters_per_second", "lines_per_second", "points"})
         if (j["result"][m][rate].get<long long>() <= 0) return printf("%s %s is 0\n", m, rate), 1;
-    for (const char* part : {"paging", "full_scroll", "stacked_scroll", "side_by_side_scroll"})
-      if (j["parts"][part]["bios"]["samples_us"].size() != size_t(repeat))
-        return printf("%s: not %d samples\n", part, repeat), 1;
+    if (j["parts"].size() < 4)
+      return printf("line %d: %zu parts\n", lines + 1, j["parts"].size()), 1;
+    for (const auto& [part, methods] : j["parts"].items())
+      if (methods["bios"]["samples_us"].size() != size_t(repeat))
+        return printf("%s: not %d samples\n", part.c_str(), repeat), 1;
     printf("run %d: %s %s, %lld/%lld lines/s\n", lines + 1,
            j["terminal"]["term"].get<std::string>().c_str(), j["date"].get<std::string>().c_str(),
            j["result"]["direct"]["lines_per_second"].get<long long>(),
