@@ -86,10 +86,11 @@ bool allocateLines(TestCorpus& corpus, CorpusResult& result) {
 
 }  // namespace
 
-FILE* openTestText(const std::string& path, std::string& reason) {
+Result<FILE*> openTestText(const std::string& path) {
   // A FIFO would wait for a writer in the open, where no key can stop the run.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   struct stat st {};
+  std::string reason;
   if (fd < 0 || fstat(fd, &st) != 0) {
     reason = strerror(errno);
   } else if (!S_ISREG(st.st_mode)) {
@@ -100,7 +101,7 @@ FILE* openTestText(const std::string& path, std::string& reason) {
     reason = strerror(errno);
   }
   if (fd >= 0) ::close(fd);
-  return nullptr;
+  return failure(reason);
 }
 
 LineAllocator lineAllocator = allocateZeroed;
@@ -188,11 +189,13 @@ CorpusResult buildCorpus(TestCorpus& corpus, int16_t columns, const std::string&
   CorpusResult result;
   makeCutTables(corpus, columns);
   if (!allocateLines(corpus, result)) return result;
-  FILE* file = openTestText(path, result.reason);
-  if (!file) {
+  const Result<FILE*> opened = openTestText(path);
+  if (!opened) {
     result.status = CorpusStatus::FileFailed;
+    result.reason = opened.reason();
     return result;
   }
+  FILE* file = opened.value();
   fillFromFile(corpus, file, result);
   fclose(file);
   return result;

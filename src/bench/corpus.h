@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/result.h"
+
 namespace kombalt {
 
 constexpr int kCorpusLines = 257;
@@ -45,8 +47,8 @@ using LineAllocator = char* (*)(size_t bytes);
 extern LineAllocator lineAllocator;
 
 // Opens the test text for reading, without waiting on a FIFO; anything but a regular file is
-// refused. nullptr with the reason when it cannot be used.
-FILE* openTestText(const std::string& path, std::string& reason);
+// refused; the failure says why it cannot be used.
+Result<FILE*> openTestText(const std::string& path);
 
 // The cut tables, the 514 buffers, then the file read in DOS text mode (every CR dropped, 1Ah
 // ends the file) line by line into both copies. A file that cannot be opened or read, or holds

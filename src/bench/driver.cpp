@@ -97,7 +97,8 @@ RunOutcome runBenchmark(int16_t columns, int16_t lastRow, const RunSettings& set
   setCursorShape(0);
   RunOutcome o;
   const KeyCode key = measure(run, corpus, l, settings, o);
-  if (key == 'F' || key == 'f') o.reportError = writeReport(run, o.figures.result, l, settings);
+  if (key == 'F' || key == 'f')
+    o.reportError = writeReport(run, o.figures.result, l, settings).reason();
   restoreColourOne();
   return o;
 }

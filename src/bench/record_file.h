@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result.h"
+
 namespace kombalt {
 
 enum class RecordTarget {
@@ -14,14 +16,13 @@ enum class RecordTarget {
   AnyFile,      // a regular file is treated so; a pipe or device gets one plain write
 };
 
-// Appends `bytes` to `path` (created when missing); empty on success, else the reason. A file
-// this call created and left empty is removed again.
-std::string appendRecord(const std::string& path, std::string_view bytes, RecordTarget target);
-// Why a record could not be appended to `path` as an AnyFile target, found without creating
-// it: a directory, an existing file not writable, or no writable directory for a new one.
-// Empty where it can be.
-std::string appendProblem(const std::string& path);
+// Appends `bytes` to `path` (created when missing). A file this call created and left empty is
+// removed again.
+Result<> appendRecord(const std::string& path, std::string_view bytes, RecordTarget target);
+// Whether a record could be appended to `path` as an AnyFile target, found without creating it:
+// fails for a directory, an existing file not writable, or no writable directory for a new one.
+Result<> checkAppendable(const std::string& path);
 // One write of `bytes` to an open descriptor (standard output): no lock, no rollback.
-std::string writeRecord(int fd, std::string_view bytes);
+Result<> writeRecord(int fd, std::string_view bytes);
 
 }  // namespace kombalt

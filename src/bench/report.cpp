@@ -77,14 +77,15 @@ std::string reportText(const BenchRun& run, const BenchResult& r, const char* co
   return text;
 }
 
-std::string writeReport(const BenchRun& run, const BenchResult& result, const Layout& l,
-                        const RunSettings& settings) {
+Result<> writeReport(const BenchRun& run, const BenchResult& result, const Layout& l,
+                     const RunSettings& settings) {
   askForComment(l, settings);
   showDrawnNow();  // the message stands while the file is written, which may wait for a lock
   const std::string text = reportText(run, result, reportComment);
   strcat(reportComment, "\r\n\n");
-  const std::string error = appendRecord(kFileName, text, RecordTarget::RegularOnly);
-  return error.empty() ? "" : std::string(kFileName) + ": " + error;
+  const Result<> written = appendRecord(kFileName, text, RecordTarget::RegularOnly);
+  if (written) return {};
+  return failure(std::string(kFileName) + ": " + written.reason());
 }
 
 }  // namespace kombalt

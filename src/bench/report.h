@@ -7,6 +7,7 @@
 
 #include "bench/bench_run.h"
 #include "bench/results.h"
+#include "platform/result.h"
 
 namespace kombalt {
 
@@ -20,9 +21,9 @@ void askForComment(const Layout& layout, const RunSettings& settings);
 std::string reportText(const BenchRun& run, const BenchResult& result, const char* comment);
 
 // Asks for the comment, then appends the report in one write under a lock. Anything but a regular
-// file is refused; a write that fails puts the file back to its length before. Returns why it
-// could not be written ("KOMBALT.RES: reason"), or empty.
-std::string writeReport(const BenchRun& run, const BenchResult& result, const Layout& layout,
-                        const RunSettings& settings);
+// file is refused; a write that fails puts the file back to its length before. Its failure says
+// why ("KOMBALT.RES: reason").
+Result<> writeReport(const BenchRun& run, const BenchResult& result, const Layout& layout,
+                     const RunSettings& settings);
 
 }  // namespace kombalt

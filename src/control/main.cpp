@@ -17,6 +17,7 @@
 #include "control/results_json.h"
 #include "control/run_summary.h"
 #include "platform/outside_text.h"
+#include "platform/process.h"
 #include "screen/shift_jis.h"
 #include "terminal/terminal_run.h"
 #include "version.h"
@@ -94,24 +95,23 @@ int afterTheRun(const terminal::TerminalRun& run, const RunOutcome& outcome) {
                       gOptions.label};
   context.settleMs = gOptions.settleMs;
   context.minTimeMs = gOptions.minTimeMs;
-  std::string error;
-  if (!appendJsonLine(gOptions.json, resultsJson(outcome.figures, context), error)) {
-    say("the results could not be written: " + error);
+  if (const Result<> written = appendJsonLine(gOptions.json, resultsJson(outcome.figures, context));
+      !written) {
+    say("the results could not be written: " + written.reason());
     return 1;
   }
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const ParsedOptions parsed = parseOptions(argc, argv);
-  if (!parsed.ok) {
-    say(parsed.error);
+// The program from its command line to its status.
+int runProgram(int argc, char** argv) {
+  const Result<Options> parsed = parseOptions(argc, argv);
+  if (!parsed) {
+    say(parsed.reason());
     fputs("Try 'kombalt --help' for more information.\n", stderr);
     return 2;
   }
-  gOptions = parsed.options;
+  gOptions = parsed.value();
   if (gOptions.help) {
     fputs(usageText(readmePath()).c_str(), stdout);
     return 0;
@@ -125,9 +125,8 @@ int main(int argc, char** argv) {
   }
   // A results file that cannot be written is found now, not after minutes of repetitions.
   if (gOptions.hasJson && gOptions.json != "-") {
-    const std::string problem = appendProblem(gOptions.json);
-    if (!problem.empty()) {
-      say("--json: " + gOptions.json + ": " + problem);
+    if (const Result<> appendable = checkAppendable(gOptions.json); !appendable) {
+      say("--json: " + gOptions.json + ": " + appendable.reason());
       return 1;
     }
   }
@@ -158,4 +157,10 @@ int main(int argc, char** argv) {
   if (!outcome.finished) noResults();
   gResultsPending = false;
   return afterTheRun(run, outcome);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  kombalt::platform::endProcess(runProgram(argc, argv));
 }

@@ -73,10 +73,9 @@ struct Known {
   const char* name;
   bool takesValue;
 };
-constexpr Known kOptions[] = {{"help", false}, {"version", false}, {"batch", false},
-                              {"sync", false}, {"comment", true},  {"repeat", true},
-                              {"json", true},  {"label", true},    {"settle", true},
-                              {"min-time", true}};
+constexpr Known kOptions[] = {
+    {"help", false},  {"version", false}, {"batch", false}, {"sync", false},  {"comment", true},
+    {"repeat", true}, {"json", true},     {"label", true},  {"settle", true}, {"min-time", true}};
 constexpr int kMaxSettleMs = 10000, kMaxMinTimeMs = 60000;
 
 const Known* findOption(const std::string& name) {
@@ -94,46 +93,43 @@ bool parseNumber(const std::string& value, int least, int most, int& number) {
   return number >= least && number <= most;
 }
 
-// Applies one option; false with `error` set when its value is bad.
-bool apply(Options& o, const std::string& name, const std::string& value, std::string& error) {
+// Applies one option; fails naming it where its value is bad.
+Result<> apply(Options& o, const std::string& name, const std::string& value) {
   if (name == "help") o.help = true;
   if (name == "version") o.version = true;
   if (name == "batch") o.batch = true;
   if (name == "sync") o.sync = true;
   if (name == "comment") o.hasComment = true, o.comment = value;
   if (name == "json") {
-    if (value.empty()) return error = "--json: needs a file name (or - for standard output)", false;
+    if (value.empty()) return failure("--json: needs a file name (or - for standard output)");
     o.hasJson = true, o.json = value;
   }
   if (name == "label") {
-    if (value.empty()) return error = "--label: needs a text", false;
+    if (value.empty()) return failure("--label: needs a text");
     o.hasLabel = true, o.label = value;
   }
   if (name == "repeat" && !parseNumber(value, 1, kMaxRepeat, o.repeat))
-    return error =
-               "--repeat: '" + value + "' is not a number from 1 to " + std::to_string(kMaxRepeat),
-           false;
+    return failure("--repeat: '" + value + "' is not a number from 1 to " +
+                   std::to_string(kMaxRepeat));
   if (name == "repeat") o.hasRepeat = true;
   if (name == "min-time" && !parseNumber(value, 1, kMaxMinTimeMs, o.minTimeMs))
-    return error = "--min-time: '" + value + "' is not a number of milliseconds from 1 to " +
-                   std::to_string(kMaxMinTimeMs),
-           false;
+    return failure("--min-time: '" + value + "' is not a number of milliseconds from 1 to " +
+                   std::to_string(kMaxMinTimeMs));
   if (name == "settle" && !parseNumber(value, 0, kMaxSettleMs, o.settleMs))
-    return error = "--settle: '" + value + "' is not a number of milliseconds from 0 to " +
-                   std::to_string(kMaxSettleMs),
-           false;
-  return true;
+    return failure("--settle: '" + value + "' is not a number of milliseconds from 0 to " +
+                   std::to_string(kMaxSettleMs));
+  return {};
 }
 
 }  // namespace
 
-ParsedOptions parseOptions(int argc, const char* const* argv) {
-  ParsedOptions p;
+Result<Options> parseOptions(int argc, const char* const* argv) {
+  Options o;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (optionsEnded || arg.rfind("--", 0) != 0) {
-      p.options.arguments.push_back(arg);
+      o.arguments.push_back(arg);
       continue;
     }
     if (arg == "--") {
@@ -144,22 +140,22 @@ ParsedOptions parseOptions(int argc, const char* const* argv) {
     const std::string name =
         arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
     const Known* known = findOption(name);
-    if (!known) return {false, "unknown option '--" + name + "'", {}};
+    if (!known) return failure("unknown option '--" + name + "'");
     std::string value;
     if (equals != std::string::npos) {
-      if (!known->takesValue) return {false, "--" + name + ": takes no value", {}};
+      if (!known->takesValue) return failure("--" + name + ": takes no value");
       value = arg.substr(equals + 1);
     } else if (known->takesValue) {
-      if (i + 1 >= argc) return {false, "--" + name + ": needs a value", {}};
+      if (i + 1 >= argc) return failure("--" + name + ": needs a value");
       value = argv[++i];
     }
-    if (!apply(p.options, name, value, p.error)) return {false, p.error, {}};
+    if (const Result<> applied = apply(o, name, value); !applied) return failure(applied.reason());
   }
-  if (p.options.hasRepeat && p.options.minTimeMs > 0)
-    return {false, "--repeat and --min-time: give one rule for the repetitions, not both", {}};
-  const std::vector<std::string>& a = p.options.arguments;
-  if (!a.empty() && (a[0] == "-h" || a[0] == "/?")) p.options.help = true;
-  return p;
+  if (o.hasRepeat && o.minTimeMs > 0)
+    return failure("--repeat and --min-time: give one rule for the repetitions, not both");
+  const std::vector<std::string>& a = o.arguments;
+  if (!a.empty() && (a[0] == "-h" || a[0] == "/?")) o.help = true;
+  return o;
 }
 
 std::string cutLikeTheEditor(const std::string& s) {

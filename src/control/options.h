@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/result.h"
+
 namespace kombalt {
 
 struct Options {
@@ -23,13 +25,8 @@ struct Options {
   std::vector<std::string> arguments;  // the arguments that are no options, in order
 };
 
-struct ParsedOptions {
-  bool ok = true;
-  std::string error;  // one line naming the option or value at fault
-  Options options;
-};
-
-ParsedOptions parseOptions(int argc, const char* const* argv);
+// The options, or one line naming the option or value at fault.
+Result<Options> parseOptions(int argc, const char* const* argv);
 // The usage text of --help, pointing at the README at `readme`.
 std::string usageText(const std::string& readme = "README.md");
 

@@ -76,10 +76,9 @@ std::string executablePath() {
 std::string testTextState(const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0 && errno == ENOENT) return "missing";
-  std::string reason;
-  FILE* file = openTestText(path, reason);
-  if (!file) return "cannot be read: " + reason;
-  fclose(file);
+  const Result<FILE*> file = openTestText(path);
+  if (!file) return "cannot be read: " + file.reason();
+  fclose(file.value());
   return "present";
 }
 

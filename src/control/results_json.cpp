@@ -197,12 +197,12 @@ std::string resultsJson(const RunFigures& f, const JsonContext& c) {
   return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-bool appendJsonLine(const std::string& path, const std::string& line, std::string& error) {
+Result<> appendJsonLine(const std::string& path, const std::string& line) {
   const std::string record = line + "\n";
-  const std::string reason = path == "-" ? writeRecord(STDOUT_FILENO, record)
-                                         : appendRecord(path, record, RecordTarget::AnyFile);
-  if (!reason.empty()) error = path + ": " + reason;
-  return reason.empty();
+  const Result<> written = path == "-" ? writeRecord(STDOUT_FILENO, record)
+                                       : appendRecord(path, record, RecordTarget::AnyFile);
+  if (written) return {};
+  return failure(path + ": " + written.reason());
 }
 
 }  // namespace kombalt

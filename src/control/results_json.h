@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bench/driver.h"
+#include "platform/result.h"
 
 namespace kombalt {
 
@@ -23,8 +24,8 @@ struct JsonContext {
 std::string resultsJson(const RunFigures& figures, const JsonContext& context);
 
 // Appends the line and its line feed to `path` ("-": standard output) as one record: a regular
-// file gets whole lines only; false with the reason in `error`.
-bool appendJsonLine(const std::string& path, const std::string& line, std::string& error);
+// file gets whole lines only. Its failure names the path.
+Result<> appendJsonLine(const std::string& path, const std::string& line);
 
 // The population standard deviation of n samples, in microseconds.
 double standardDeviation(const uint64_t* micros, int n);

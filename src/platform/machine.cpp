@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/process.h"
+
 namespace kombalt::platform {
 namespace {
 
@@ -74,7 +76,7 @@ void endServiceCall(Machine& m) {
 }
 
 void RealExit::exit(int status) {
-  std::exit(status);
+  endProcess(status);
 }
 
 }  // namespace kombalt::platform

@@ -51,7 +51,10 @@ TerminalFacts describe(const TerminalSize& size, const TerminalCaps& caps,
 TerminalRun runOnTerminal(const Program& program, int argc, char** argv, TerminalOptions options) {
   TerminalRun run;
   TerminalSession session;
-  if (!session.open(run.error)) return run;
+  if (const Result<> opened = session.open(); !opened) {
+    run.error = opened.reason();
+    return run;
+  }
   run.started = true;
   run.size = session.size();
   session.enterRaw();

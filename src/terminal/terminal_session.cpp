@@ -78,19 +78,15 @@ TerminalSession::~TerminalSession() {
   forgetTerminal();
 }
 
-bool TerminalSession::open(std::string& error) {
+Result<> TerminalSession::open() {
   fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd_ < 0) {
-    error = std::string("no terminal to run in (/dev/tty: ") + strerror(errno) + ")";
-    return false;
-  }
+  if (fd_ < 0)
+    return failure(std::string("no terminal to run in (/dev/tty: ") + strerror(errno) + ")");
   termios found{};
-  if (tcgetattr(fd_, &found) != 0) {
-    error = std::string("/dev/tty is not a terminal: ") + strerror(errno);
-    return false;
-  }
+  if (tcgetattr(fd_, &found) != 0)
+    return failure(std::string("/dev/tty is not a terminal: ") + strerror(errno));
   rememberTerminal(fd_, found);
-  return true;
+  return {};
 }
 
 TerminalSize TerminalSession::size() const {

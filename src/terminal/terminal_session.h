@@ -12,6 +12,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/result.h"
 #include "terminal/key_decoder.h"
 #include "terminal/terminal_display.h"
 
@@ -52,8 +53,8 @@ class TerminalSession final : public platform::KeySource, public OutputSink {
   TerminalSession& operator=(const TerminalSession&) = delete;
   ~TerminalSession() override;
 
-  // Opens the controlling terminal; false, with the reason in `error`, when there is none.
-  bool open(std::string& error);
+  // Opens the controlling terminal; fails, saying why, where there is none.
+  Result<> open();
   TerminalSize size() const;
   // Raw mode and the signal handlers that restore the terminal on every way out.
   void enterRaw();

@@ -71,7 +71,7 @@ TEST_F(RecordFile, ARunWaitingForTheLockOfAFileRemovedMeanwhileWritesToTheNewOne
   std::atomic<bool> done = false;
   std::string result = "not run";
   std::thread second([&] {
-    result = appendRecord(path, "second\n", RecordTarget::AnyFile);
+    result = appendRecord(path, "second\n", RecordTarget::AnyFile).reason();
     done = true;
   });
   ASSERT_TRUE(blocksOnTheLock(path, done)) << "the second run did not wait for the lock";
@@ -90,7 +90,7 @@ TEST_F(RecordFile, AnAppendWaitsForAReadersSharedLock) {
   ASSERT_EQ(flock(reader, LOCK_SH), 0);
   std::atomic<bool> done = false;
   std::thread writer([&] {
-    appendRecord(path, "second\n", RecordTarget::AnyFile);
+    appendRecord(path, "second\n", RecordTarget::AnyFile).reason();
     done = true;
   });
   const bool waited = blocksOnTheLock(path, done);
@@ -116,7 +116,7 @@ TEST_F(RecordFile, AFullPipeIsWaitedFor) {
   std::atomic<bool> done = false;
   std::string result = "not run";
   std::thread writer([&] {
-    result = appendRecord(path, record, RecordTarget::AnyFile);
+    result = appendRecord(path, record, RecordTarget::AnyFile).reason();
     done = true;
   });
   usleep(200000);
@@ -148,7 +148,7 @@ TEST_F(RecordFile, AFailedAppendRemovesOnlyTheFileItMade) {
     SCOPED_TRACE(there ? "an empty file of the user's" : "no file");
     if (there) std::ofstream(path).close();
     setrlimit(RLIMIT_FSIZE, &none);
-    const std::string error = appendRecord(path, "record\n", RecordTarget::AnyFile);
+    const std::string error = appendRecord(path, "record\n", RecordTarget::AnyFile).reason();
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_EQ(error, "File too large");
     EXPECT_EQ(access(path.c_str(), F_OK) == 0, there);
@@ -176,7 +176,8 @@ TEST_F(RecordFile, AFullDiskIsNamedAsSuchAndTheRecordTakenBack) {
       std::ofstream(dir + "/fill", std::ios::binary) << std::string(64 * 1024 - 4096, 'x');
       std::ofstream(path, std::ios::binary) << "earlier\n";
     }
-    const std::string error = appendRecord(path, std::string(12000, 'r'), RecordTarget::AnyFile);
+    const std::string error =
+        appendRecord(path, std::string(12000, 'r'), RecordTarget::AnyFile).reason();
     std::ifstream in(path, std::ios::binary);
     say(error + "|" + std::string(std::istreambuf_iterator<char>(in), {}));
   }

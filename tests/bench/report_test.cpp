@@ -79,7 +79,7 @@ TEST_F(Report, ExactBytesForTheCommentsAUserCanType) {
     unlink("KOMBALT.RES");
     reportComment[0] = '\0';
     type(comment);
-    EXPECT_EQ(writeReport(run, result, layout, settings), "");
+    EXPECT_EQ(writeReport(run, result, layout, settings).reason(), "");
     EXPECT_EQ(SjisText{file()}, SjisText{expected(comment)});
     EXPECT_EQ(std::string(reportComment), comment + "\r\n\n");
   }
@@ -87,10 +87,10 @@ TEST_F(Report, ExactBytesForTheCommentsAUserCanType) {
 
 TEST_F(Report, TwoRunsAppendTwoReports) {
   type("first");
-  writeReport(run, result, layout, settings);
+  writeReport(run, result, layout, settings).reason();
   reportComment[0] = '\0';
   type("second");
-  writeReport(run, result, layout, settings);
+  writeReport(run, result, layout, settings).reason();
   EXPECT_EQ(SjisText{file()}, SjisText{expected("first") + expected("second")});
 }
 
@@ -99,14 +99,14 @@ TEST_F(Report, TheEditorStartsWithAPresetComment) {
   settings.hasComment = true;
   settings.comment = "given";
   type("a ");
-  writeReport(run, result, layout, settings);
+  writeReport(run, result, layout, settings).reason();
   EXPECT_EQ(SjisText{file()}, SjisText{expected("a given")});
   EXPECT_EQ(testing::shownText(t, 20, 21, 7), "a given");
 }
 
 TEST_F(Report, TheCommentBoxAndItsMessage) {
   type("ok");
-  writeReport(run, result, layout, settings);
+  writeReport(run, result, layout, settings).reason();
   EXPECT_EQ(testing::shownSjis(t, 19, 36, 8), SjisText{sjis("コメント")});
   EXPECT_EQ(testing::shownText(t, 20, 20, 38), "[ok" + std::string(34, ' ') + "]");
   EXPECT_EQ(testing::shownSjis(t, 21, 21, 22), SjisText{sjis("ファイル出力中・・・・")});
@@ -132,21 +132,22 @@ TEST_F(Report, TheCommentBoxAndItsMessage) {
 TEST_F(Report, FailuresAreNotSilentAndLoseNothing) {
   ASSERT_EQ(mkdir("KOMBALT.RES", 0755), 0);
   type("x");
-  EXPECT_EQ(writeReport(run, result, layout, settings), "KOMBALT.RES: Is a directory");
+  EXPECT_EQ(writeReport(run, result, layout, settings).reason(), "KOMBALT.RES: Is a directory");
   ASSERT_EQ(rmdir("KOMBALT.RES"), 0);
 
   // Not a file of reports: a device, and a FIFO with or without a reader. Nothing is written
   // into them and nothing waits.
   ASSERT_EQ(symlink("/dev/full", "KOMBALT.RES"), 0);
   type("x");
-  EXPECT_EQ(writeReport(run, result, layout, settings), "KOMBALT.RES: not a regular file");
+  EXPECT_EQ(writeReport(run, result, layout, settings).reason(), "KOMBALT.RES: not a regular file");
   ASSERT_EQ(unlink("KOMBALT.RES"), 0);
   ASSERT_EQ(mkfifo("KOMBALT.RES", 0644), 0);
   for (bool reader : {false, true}) {
     SCOPED_TRACE(reader ? "a FIFO with a reader" : "a FIFO");
     const int fd = reader ? open("KOMBALT.RES", O_RDONLY | O_NONBLOCK) : -1;
     type("x");
-    EXPECT_EQ(writeReport(run, result, layout, settings), "KOMBALT.RES: not a regular file");
+    EXPECT_EQ(writeReport(run, result, layout, settings).reason(),
+              "KOMBALT.RES: not a regular file");
     if (fd >= 0) {
       char byte;
       EXPECT_EQ(read(fd, &byte, 1), 0) << "something was written into the FIFO";
@@ -164,7 +165,7 @@ TEST_F(Report, FailuresAreNotSilentAndLoseNothing) {
   signal(SIGXFSZ, SIG_IGN);
   setrlimit(RLIMIT_FSIZE, &small);
   type("x");
-  std::string error = writeReport(run, result, layout, settings);
+  std::string error = writeReport(run, result, layout, settings).reason();
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, SIG_DFL);
   EXPECT_EQ(error, "KOMBALT.RES: File too large");
@@ -176,7 +177,7 @@ TEST_F(Report, FailuresAreNotSilentAndLoseNothing) {
   signal(SIGXFSZ, SIG_IGN);
   setrlimit(RLIMIT_FSIZE, &small);
   type("x");
-  error = writeReport(run, result, layout, settings);
+  error = writeReport(run, result, layout, settings).reason();
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, SIG_DFL);
   EXPECT_EQ(error, "KOMBALT.RES: File too large");
@@ -185,7 +186,8 @@ TEST_F(Report, FailuresAreNotSilentAndLoseNothing) {
   if (geteuid() != 0) {  // root may write a read-only file
     chmod("KOMBALT.RES", 0444);
     type("x");
-    EXPECT_EQ(writeReport(run, result, layout, settings), "KOMBALT.RES: Permission denied");
+    EXPECT_EQ(writeReport(run, result, layout, settings).reason(),
+              "KOMBALT.RES: Permission denied");
   }
 }
 

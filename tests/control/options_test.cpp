@@ -19,7 +19,7 @@ struct OptionCase {
   Options expected;
 };
 
-ParsedOptions parse(std::vector<const char*> args) {
+Result<Options> parse(std::vector<const char*> args) {
   args.insert(args.begin(), "kombalt");
   return parseOptions(int(args.size()), args.data());
 }
@@ -101,11 +101,11 @@ TEST(Options, LongOptionsAnywhereAndTheMethodArgument) {
   };
   for (const OptionCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const ParsedOptions p = parse(c.args);
-    EXPECT_EQ(p.ok, c.ok);
-    EXPECT_EQ(p.error, c.error);
+    const Result<Options> p = parse(c.args);
+    EXPECT_EQ(p.ok(), c.ok);
+    EXPECT_EQ(p.reason(), c.error);
     if (!c.ok) continue;
-    const Options& o = p.options;
+    const Options& o = p.value();
     const Options& e = c.expected;
     EXPECT_EQ(o.batch, e.batch);
     EXPECT_EQ(o.sync, e.sync);
