@@ -65,7 +65,7 @@ struct Rig {
     paintAttrRow(0, 0, 80, 0x70);
     for (int r = 1; r <= 23; ++r) putLine(int16_t(r), r);
     vramRefreshAll();
-    display->flush();
+    display->flush(terminal::FlushReason::Stamp);
     if (least) least->stamp();
     sink.bytes = sink.writes = 0;
   }

@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   const int focused = focus ? atoi(focus) : 0;
   int stamps = 0;
   m.waitUntilShown = [&]() -> uint64_t {
-    terminal.flush();
+    terminal.flush(kombalt::terminal::FlushReason::Stamp);
     ++stamps;
     if (focused && (stamps == focused || stamps == focused + 1)) CALLGRIND_TOGGLE_COLLECT;
     if (focused) return 0;

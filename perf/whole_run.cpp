@@ -105,11 +105,11 @@ void run(bool renderer, FILE* stream = nullptr) {
   // A stamp writes what was drawn before it, as on a terminal.
   if (renderer)
     m.waitUntilShown = [&terminal]() -> uint64_t {
-      terminal.flush();
+      terminal.flush(kombalt::terminal::FlushReason::Stamp);
       return 0;
     };
   const RunOutcome o = runBenchmark(80, 24, RunSettings{});
-  if (stream) terminal.flush();
+  if (stream) terminal.flush(kombalt::terminal::FlushReason::Stamp);
   if (!stream) report(renderer ? "renderer, null sink" : "memory display", o.figures, sink.bytes);
   platform::setCurrentMachine(nullptr);
 }

@@ -2,8 +2,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,19 @@ int afterTheRun(const terminal::TerminalRun& run, const RunOutcome& outcome) {
   return status;
 }
 
+// The trace file, written afresh, a line at a time so that a run ended by a signal keeps it.
+// It never goes to a terminal: the screen is the benchmark's.
+Result<FILE*> openTrace(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "w");
+  if (!f) return failure(strerror(errno));
+  if (isatty(fileno(f))) {
+    fclose(f);
+    return failure("a terminal: the trace goes to a file");
+  }
+  setvbuf(f, nullptr, _IOLBF, 0);
+  return f;
+}
+
 // The program from its command line to its status.
 int runProgram(int argc, char** argv) {
   const Result<Options> parsed = parseOptions(argc, argv);
@@ -130,6 +145,16 @@ int runProgram(int argc, char** argv) {
       return 1;
     }
   }
+  // The trace is opened before the run, so that a file that cannot be written stops nothing late.
+  FILE* trace = nullptr;
+  if (gOptions.hasTrace) {
+    const Result<FILE*> opened = openTrace(gOptions.trace);
+    if (!opened) {
+      say("--trace: " + gOptions.trace + ": " + opened.reason());
+      return 1;
+    }
+    trace = opened.value();
+  }
   RunSettings settings;
   settings.batch = gOptions.batch;
   settings.repeat = gOptions.repeat;
@@ -148,7 +173,8 @@ int runProgram(int argc, char** argv) {
   RunOutcome outcome;
   const terminal::TerminalRun run = terminal::runOnTerminal(
       [&](int n, char** v) { return programMain(n, v, settings, outcome); }, int(args.size()) - 1,
-      args.data(), terminal::TerminalOptions{gOptions.sync});
+      args.data(), terminal::TerminalOptions{gOptions.sync, trace});
+  if (trace && fclose(trace) != 0) say("--trace: " + gOptions.trace + ": " + strerror(errno));
   if (!run.started) {
     gResultsPending = false;
     say(run.error);

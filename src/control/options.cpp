@@ -45,6 +45,8 @@ std::string usageText(const std::string& readme) {
          "                   (0 to 10000)\n"
          "  --sync           wrap each screen update in synchronized output where the\n"
          "                   terminal has it (mode 2026)\n"
+         "  --trace FILE     write to FILE one line a write to the terminal: when, how\n"
+         "                   many bytes, and why it was written then\n"
          "  -h, --help, /?   show this help\n"
          "  --version        show the version, the licence and the test text it reads\n"
          "  --               end of the options\n"
@@ -58,7 +60,8 @@ std::string usageText(const std::string& readme) {
          "Exit status:\n"
          "  0    a finished run; an interactive run stopped by a key or declined\n"
          "  1    no terminal; the test text missing, unreadable or empty; the terminal\n"
-         "       gone; the JSON file not writable; with --batch --comment, no report\n"
+         "       gone; the JSON or trace file not writable; with --batch --comment, no\n"
+         "       report\n"
          "  2    a command-line error\n"
          "  3    a --batch run that did not finish (stopped by a key)\n"
          "  255  an unsupported video mode: a terminal smaller than 80x24\n"
@@ -73,9 +76,10 @@ struct Known {
   const char* name;
   bool takesValue;
 };
-constexpr Known kOptions[] = {
-    {"help", false},  {"version", false}, {"batch", false}, {"sync", false},  {"comment", true},
-    {"repeat", true}, {"json", true},     {"label", true},  {"settle", true}, {"min-time", true}};
+constexpr Known kOptions[] = {{"help", false},    {"version", false}, {"batch", false},
+                              {"sync", false},    {"comment", true},  {"repeat", true},
+                              {"json", true},     {"label", true},    {"settle", true},
+                              {"min-time", true}, {"trace", true}};
 constexpr int kMaxSettleMs = 10000, kMaxMinTimeMs = 60000;
 
 const Known* findOption(const std::string& name) {
@@ -103,6 +107,10 @@ Result<> apply(Options& o, const std::string& name, const std::string& value) {
   if (name == "json") {
     if (value.empty()) return failure("--json: needs a file name (or - for standard output)");
     o.hasJson = true, o.json = value;
+  }
+  if (name == "trace") {
+    if (value.empty()) return failure("--trace: needs a file name");
+    o.hasTrace = true, o.trace = value;
   }
   if (name == "label") {
     if (value.empty()) return failure("--label: needs a text");

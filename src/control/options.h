@@ -20,6 +20,8 @@ struct Options {
   int settleMs = 0;   // --settle: nothing sent this long around each counted repetition
   bool hasJson = false;
   std::string json;  // a file name, or "-" for standard output
+  bool hasTrace = false;
+  std::string trace;  // --trace: where each write to the terminal is logged with its reason
   bool hasLabel = false;
   std::string label;                   // the run's name in the JSON line, as given
   std::vector<std::string> arguments;  // the arguments that are no options, in order

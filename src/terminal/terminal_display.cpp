@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/clock.h"
 #include "terminal/decimal.h"
 
 namespace kombalt::terminal {
@@ -197,7 +198,7 @@ void TerminalDisplay::setTerminalSize(int rows, int columns) {
 void TerminalDisplay::begin(const platform::Machine& m) {
   repaintAll(m);
   applyCursor(m);
-  flush();
+  flush(FlushReason::FirstPaint);
 }
 
 void TerminalDisplay::updateColours(const platform::Machine& m) {
@@ -700,7 +701,7 @@ void TerminalDisplay::endCall(const platform::Machine& m) {
 }
 
 void TerminalDisplay::endStep(const platform::Machine&) {
-  flush();
+  flush(FlushReason::EndOfStep);
 }
 
 void TerminalDisplay::forgetPicture(const platform::Machine&) {
@@ -806,7 +807,7 @@ void TerminalDisplay::applyCursor(const platform::Machine& m) {
     moveTo(m.cursorRow, m.cursorCol);
 }
 
-void TerminalDisplay::flush() {
+void TerminalDisplay::flush(FlushReason why) {
   sendPending();
   applyCursor(machine_);
   if (out_.empty()) return;
@@ -815,8 +816,37 @@ void TerminalDisplay::flush() {
     out_.prepend("\x1b[?2026h");
     out_.append("\x1b[?2026l");
   }
+  if (trace_)
+    fprintf(trace_, "%10llu us %8zu bytes  %s\n",
+            static_cast<unsigned long long>(platform::steadyMicros() - traceStart_),
+            out_.view().size(), flushReasonName(why));
   sink_.write(out_.view());
   out_.clear();
+}
+
+void TerminalDisplay::setTrace(FILE* trace) {
+  trace_ = trace;
+  traceStart_ = platform::steadyMicros();
+}
+
+const char* flushReasonName(FlushReason why) {
+  switch (why) {
+    case FlushReason::FirstPaint:
+      return "first paint";
+    case FlushReason::EndOfStep:
+      return "end of step";
+    case FlushReason::ShownNow:
+      return "shown now (a message, a pause or the end)";
+    case FlushReason::KeyWait:
+      return "waiting for a key";
+    case FlushReason::Stamp:
+      return "a measurement stamp";
+    case FlushReason::Repaint:
+      return "repaint after a resize or a resume";
+    case FlushReason::Restore:
+      return "the terminal restored";
+  }
+  return "?";
 }
 
 }  // namespace kombalt::terminal

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -66,6 +67,18 @@ class OutputBuffer {
   size_t length_ = 0;
 };
 
+// Why the gathered output was written when it was, for the trace.
+enum class FlushReason : uint8_t {
+  FirstPaint,
+  EndOfStep,
+  ShownNow,
+  KeyWait,
+  Stamp,
+  Repaint,
+  Restore
+};
+const char* flushReasonName(FlushReason why);
+
 class TerminalDisplay final : public platform::Display {
  public:
   TerminalDisplay(const platform::Machine& m, OutputSink& sink, TerminalCaps caps);
@@ -89,9 +102,12 @@ class TerminalDisplay final : public platform::Display {
   void endCall(const platform::Machine& m) override;
   void endStep(const platform::Machine& m) override;
   void forgetPicture(const platform::Machine& m) override;
-  void showNow(const platform::Machine&) override { flush(); }
-  // Writes what has been gathered since the last write, in one write.
-  void flush();
+  void showNow(const platform::Machine&) override { flush(FlushReason::ShownNow); }
+  // Writes what has been gathered since the last write, in one write; `why` goes to the trace.
+  void flush(FlushReason why);
+  // Each write from now on logged to `trace` (nullptr: none): its time from here in
+  // microseconds, its bytes and its reason, one line each.
+  void setTrace(FILE* trace);
 
   // The picture: what the terminal shows (or is about to, once the gathered output is written),
   // row after row.
@@ -165,6 +181,8 @@ class TerminalDisplay final : public platform::Display {
   int regionTop_ = -1, regionBottom_ = -1, marginLeft_ = -1, marginRight_ = -1;
   int cursorStyle_ = -1;  // 0 hidden, 1 block, 2 underline
   bool repaintPending_ = false;
+  FILE* trace_ = nullptr;
+  uint64_t traceStart_ = 0;
 };
 
 }  // namespace kombalt::terminal

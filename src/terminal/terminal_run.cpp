@@ -66,6 +66,7 @@ TerminalRun runOnTerminal(const Program& program, int argc, char** argv, Termina
   platform::powerOn(machine, configForTerminal(run.size));
   TerminalDisplay display(machine, session, caps);
   display.setTerminalSize(run.size.rows, run.size.columns);
+  display.setTrace(options.trace);
   platform::SystemClock clock;
   platform::RealExit exit;
   machine.displays.push_back(&display);

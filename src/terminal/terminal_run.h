@@ -2,6 +2,7 @@
 // machine, renderer and clocks set up; the terminal restored however the program ends.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -16,6 +17,7 @@ using Program = std::function<int(int argc, char** argv)>;
 
 struct TerminalOptions {
   bool synchronize = false;  // wrap each call's output in synchronized output, where there is one
+  FILE* trace = nullptr;     // where each write is logged with its reason; nullptr: nowhere
 };
 
 struct TerminalRun {

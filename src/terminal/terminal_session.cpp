@@ -176,7 +176,7 @@ void TerminalSession::attach(platform::Machine* machine, TerminalDisplay* displa
 void TerminalSession::restore() {
   if (!raw_) return;
   raw_ = false;
-  if (display_) display_->flush();  // what was drawn last
+  if (display_) display_->flush(FlushReason::Restore);  // what was drawn last
   drainAnswers();
   if (machine_) rememberCursor(machine_->cursorRow, machine_->cursorCol);
   restoreTerminalNow();
@@ -250,7 +250,7 @@ void TerminalSession::checkSignals() {
   if (display_ && machine_) {
     prepareRepaint();
     display_->endCall(*machine_);
-    display_->flush();
+    display_->flush(FlushReason::Repaint);
   }
 }
 
@@ -262,7 +262,7 @@ void TerminalSession::pump(platform::KeyBuffer& buffer, uint32_t) {
 
 void TerminalSession::wait(platform::KeyBuffer& buffer, uint32_t, int64_t timeoutMicros) {
   checkSignals();
-  if (display_) display_->flush();  // everything drawn shows while the program waits
+  if (display_) display_->flush(FlushReason::KeyWait);  // everything drawn shows while it waits
   const int ms =
       timeoutMicros < 0 ? -1 : int(std::min<int64_t>((timeoutMicros + 999) / 1000, 1 << 30));
   readInput(ms);  // poll: input, the Escape deadline, the time or a signal ends it
@@ -312,7 +312,7 @@ void TerminalSession::noteSignals() {
 }
 
 uint64_t TerminalSession::waitUntilShown() {
-  if (display_) display_->flush();  // a stamp covers everything drawn before it
+  if (display_) display_->flush(FlushReason::Stamp);  // a stamp covers everything drawn before it
   uint64_t drained = 0;
   if (barrier_ != Barrier::None && !timedByWrite_) {
     // A terminal answers in the order it was asked: its answer comes once it has parsed every

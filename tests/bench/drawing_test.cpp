@@ -48,7 +48,7 @@ Drawn drawRun(bool margins) {
   t.m.displays.push_back(&least);
   // A stamp: the renderer's output is written, and the least stream takes the screen as shown.
   t.m.waitUntilShown = [&]() -> uint64_t {
-    display.flush();
+    display.flush(terminal::FlushReason::Stamp);
     least.stamp();
     return 0;
   };

@@ -96,6 +96,11 @@ TEST(Options, LongOptionsAnywhereAndTheMethodArgument) {
        false,
        "--json: needs a file name (or - for standard output)",
        {}},
+      {"a trace without a file", {"--trace="}, false, "--trace: needs a file name", {}},
+      {"a trace", {"--trace", "t.log"}, true, "", with([](Options& o) {
+         o.hasTrace = true;
+         o.trace = "t.log";
+       })},
       {"unknown", {"--fast"}, false, "unknown option '--fast'", {}},
       {"a value for a flag", {"--batch=yes"}, false, "--batch: takes no value", {}},
   };
@@ -113,6 +118,8 @@ TEST(Options, LongOptionsAnywhereAndTheMethodArgument) {
     EXPECT_EQ(o.minTimeMs, e.minTimeMs);
     EXPECT_EQ(o.settleMs, e.settleMs);
     EXPECT_EQ(o.hasJson, e.hasJson);
+    EXPECT_EQ(o.hasTrace, e.hasTrace);
+    EXPECT_EQ(o.trace, e.trace);
     EXPECT_EQ(o.json, e.json);
     EXPECT_EQ(o.hasComment, e.hasComment);
     EXPECT_EQ(o.comment, e.comment);

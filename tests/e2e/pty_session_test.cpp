@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -225,10 +226,14 @@ class PtyTerminal {
   // would; a request split between two reads is answered once it is whole.
   void answerRequests(std::string_view bytes) {
     static const std::pair<const char*, const char*> kAnswers[] = {
-        {"\x1b[?69$p", "\x1b[?69;2$y"},    {"\x1b[?2026$p", "\x1b[?2026;0$y"},
-        {"\x1b[6n", "\x1b[1;2R"},          {"\x1bP$q q\x1b\\", "\x1bP1$r2 q\x1b\\"},
-        {"\x1b[>0q", "\x1bP>|screenless\x1b\\"}, {"\x1b[>c", "\x1b[>1;10;0c"},
-        {"\x1b[5n", "\x1b[0n"},            {"\x1b[c", "\x1b[?62;22c"}};
+        {"\x1b[?69$p", "\x1b[?69;2$y"},
+        {"\x1b[?2026$p", "\x1b[?2026;0$y"},
+        {"\x1b[6n", "\x1b[1;2R"},
+        {"\x1bP$q q\x1b\\", "\x1bP1$r2 q\x1b\\"},
+        {"\x1b[>0q", "\x1bP>|screenless\x1b\\"},
+        {"\x1b[>c", "\x1b[>1;10;0c"},
+        {"\x1b[5n", "\x1b[0n"},
+        {"\x1b[c", "\x1b[?62;22c"}};
     std::string text = carry_ + std::string(bytes);
     size_t done = 0;
     for (size_t at = 0; (at = text.find('\x1b', at)) != std::string::npos; ++at)
@@ -245,8 +250,8 @@ class PtyTerminal {
       (void)!write(master_, text.data(), text.size());
       return;
     }
-    due_.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(answerDelayMs),
-                    text});
+    due_.push_back(
+        {std::chrono::steady_clock::now() + std::chrono::milliseconds(answerDelayMs), text});
   }
   void releaseAnswers() {
     while (!due_.empty() && due_.front().at <= std::chrono::steady_clock::now()) {
@@ -616,6 +621,49 @@ TEST(Barrier, ATerminalThatAnswersOnlyTheCursorRequestIsTimedAtItsReports) {
     for (const char* m : {"direct", "bios"}) EXPECT_GT(part[m]["median_us"], 0) << name << " " << m;
 }
 
+// --trace: a line a write, in the order the writes went, each with its bytes and why it went
+// then; every stamp of the run is in it, and none of it reaches the terminal. A terminal is no
+// place for it.
+TEST(Trace, NamesWhyEachWriteHappenedAndNeverGoesToTheTerminal) {
+  char dir[] = "/tmp/kombalt-trace-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string trace = std::string(dir) + "/trace";
+  PtyTerminal t;
+  const nlohmann::json j = batchRun(t, {"--trace", trace});
+  ASSERT_TRUE(j.is_object()) << "no JSON line";
+  std::ifstream in(trace);
+  std::map<std::string, int> reasons;
+  uint64_t bytes = 0, lastMicros = 0;
+  int lines = 0;
+  for (std::string line; std::getline(in, line); ++lines) {
+    unsigned long long micros = 0, n = 0;
+    char why[64] = {};
+    ASSERT_EQ(sscanf(line.c_str(), "%llu us %llu bytes  %63[^\n]", &micros, &n, why), 3) << line;
+    EXPECT_GE(micros, lastMicros) << line;
+    EXPECT_GT(n, 0u) << line;
+    lastMicros = micros, bytes += n;
+    ++reasons[why];
+  }
+  // The timed parts' writes are the steps' own, and their bytes the renderer's.
+  uint64_t partWrites = 0, partBytes = 0;
+  for (const auto& [name, part] : j["parts"].items())
+    for (const char* m : {"direct", "bios"})
+      partWrites += part[m]["writes_per_run"].get<uint64_t>(),
+          partBytes += part[m]["bytes"].get<uint64_t>();
+  EXPECT_GE(uint64_t(reasons["end of step"]), partWrites);
+  EXPECT_GE(bytes, partBytes);
+  EXPECT_EQ(reasons["first paint"], 1);
+  EXPECT_GE(reasons["a measurement stamp"], 1);
+  EXPECT_LE(bytes, t.output.size());
+  EXPECT_EQ(t.output.find("end of step"), std::string::npos) << "the trace reached the terminal";
+  PtyTerminal onScreen;
+  onScreen.quiet = true;
+  onScreen.start(KOMBALT_EXE, "--batch", "--trace=/dev/tty");
+  const int status = onScreen.finish(30000);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+  system(("rm -rf " + std::string(dir)).c_str());
+}
+
 // A terminal that answers neither request is timed by write(): each stamp waits for the kernel's
 // drain (on a pty it returns at once, so strace is the one to see it).
 TEST(Barrier, ATerminalThatAnswersNothingIsTimedAtTheKernelsDrain) {
@@ -786,8 +834,8 @@ TEST_P(OwedAnswers, AreTakenInBeforeASignalEndsTheProgram) {
     t.start(KOMBALT_EXE, "--batch", "--repeat=50");
     // The probe, its round trip, then a stamp: its request is on its way when the signal comes.
     const size_t probes = 6;
-    ASSERT_TRUE(t.runUntil([&] { return occurrences(t.output, request) > probes + size_t(k); },
-                           30000));
+    ASSERT_TRUE(
+        t.runUntil([&] { return occurrences(t.output, request) > probes + size_t(k); }, 30000));
     kill(t.pid(), SIGTERM);
     const int status = t.finish();
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;

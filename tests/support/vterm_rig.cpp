@@ -182,12 +182,12 @@ void VtermRig::write(std::string_view bytes) {
 }
 
 std::string& VtermRig::sent() {
-  display->flush();
+  display->flush(terminal::FlushReason::Stamp);
   return output;
 }
 
 std::string VtermRig::mismatches(int limit) const {
-  display->flush();
+  display->flush(terminal::FlushReason::Stamp);
   std::ostringstream s;
   int found = 0;
   for (int r = 0; r < t.m.rows && found < limit; ++r) {
@@ -217,7 +217,7 @@ std::string VtermRig::mismatches(int limit) const {
 }
 
 bool VtermRig::cursorAgrees() const {
-  display->flush();
+  display->flush(terminal::FlushReason::Stamp);
   if ((t.m.cursorShape & 0x2000) || !cursorVisible) return true;
   VTermPos pos{};
   vterm_state_get_cursorpos(state, &pos);

@@ -162,7 +162,7 @@ TEST(TerminalDisplay, AWindowPastTheTerminalsLastRowIsNotScrolledNatively) {
   setCursor(0, 0);
   rig.sent().clear();
   biosScrollUp(1, 0, 24, 80, 0x1F);  // rows 1 to 24: the VRAM's last row is off the terminal
-  rig.display->flush();
+  rig.display->flush(terminal::FlushReason::Stamp);
   EXPECT_EQ(rig.sent().find("\x1b[S"), std::string::npos) << "scrolled natively";
   for (int r = 0; r < 24; ++r) {
     VTermScreenCell cell{};
@@ -205,7 +205,7 @@ TEST(TerminalDisplay, ARepaintOnAShrunkTerminalDrawsOnlyWhatFits) {
   setCursor(22, 70);  // off the small terminal
   biosScrollUp(1, 0, 22, 80, 0x1F);
   biosPutString(21, 0, "row 21 again", 0x1E);
-  rig.display->flush();
+  rig.display->flush(terminal::FlushReason::Stamp);
   for (int r = 0; r < 20; ++r) {
     VTermScreenCell cell{};
     std::string shown;
