@@ -86,6 +86,19 @@ class Ratio(unittest.TestCase):
         self.assertTrue(r.known, "one sample a round: the rounds vary")
         self.assertLess(r.value, 1.0)
 
+    def test_a_part_missing_from_a_round_leaves_that_round_to_the_others(self):
+        # "a" showed no frame of one part in round 1, "b" none of it in round 2: every round
+        # still gives a ratio, from the parts both have in it.
+        a, b = survey(("a", lambda k: [1000 + k] * 6), ("b", lambda k: [2000 + 3 * k] * 6))
+        cols = figures.columns(a.runs + b.runs)
+        ra = [compare.rounds_of(a, c, figures.TAKEN) for c in cols]
+        rb = [compare.rounds_of(b, c, figures.TAKEN) for c in cols]
+        del ra[0][1], rb[0][2]
+        self.assertEqual(len(compare.per_round(list(zip(ra, rb)))), 3)
+        r = compare.ratio(ra, rb)
+        self.assertTrue(r.excludes_one(), r.text())
+        self.assertAlmostEqual(r.value, 2.0, delta=0.01)
+
     def test_the_expansion_meets_the_table_of_t(self):
         self.assertAlmostEqual(compare.t975(31), 2.040, delta=0.001)
         self.assertAlmostEqual(compare.t975(98), 1.984, delta=0.001)

@@ -72,11 +72,16 @@ def rate(rounds):
     return stats.median(rates) if rates else None
 
 
-def per_round(cols, keys):
-    """The ratio of each shared round: the geometric mean over the columns of a's rate in that
-    round over b's."""
-    return [stats.geometric_mean([_rate(*ra[k]) / _rate(*rb[k]) for ra, rb in cols])
-            for k in keys]
+def per_round(cols):
+    """The ratio of each round the two share: the geometric mean over the columns both have in
+    that round of a's rate over b's. A part one of them has not in a round (no frame shown)
+    leaves that round to the others, so that it does not take the whole round away."""
+    keys = sorted(set().union(*[set(ra) & set(rb) for ra, rb in cols]))
+    ratios = []
+    for k in keys:
+        each = [_rate(*ra[k]) / _rate(*rb[k]) for ra, rb in cols if k in ra and k in rb]
+        ratios.append(stats.geometric_mean(each))
+    return ratios
 
 
 def t_interval(ratios):
@@ -98,8 +103,7 @@ def ratio(a, b):
     if not cols:
         return None
     point = stats.geometric_mean([rate(ra) / rate(rb) for ra, rb in cols])
-    keys = sorted(set.intersection(*[set(ra) & set(rb) for ra, rb in cols]))
-    bounds = t_interval(per_round(cols, keys))
+    bounds = t_interval(per_round(cols))
     if bounds is None:
         return Interval(point)
     # The figure is the median of the rounds' rates, the interval lies about their mean: where
