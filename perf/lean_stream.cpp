@@ -118,7 +118,8 @@ void time(const Recorded& r, int repeat) {
     const uint64_t start = platform::steadyMicros();
     for (const std::string& s : r.steps) writeAll(s);
     barrier();
-    samples += (k ? "," : "") + std::to_string(platform::steadyMicros() - start);
+    if (k) samples += ',';
+    samples += std::to_string(platform::steadyMicros() - start);
   }
   fprintf(stderr, "{\"part\":\"%s\",\"steps\":%zu,\"bytes\":%zu,\"samples_us\":[%s]}\n",
           r.name.c_str(), r.steps.size(), bytes, samples.c_str());

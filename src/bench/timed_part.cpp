@@ -76,8 +76,11 @@ std::string disturbanceText(uint8_t reasons) {
                 {Unanswered, "unanswered"},
                 {TimedByWrite, "timed_by_write"}};
   std::string text;
-  for (const auto& [bit, word] : kWords)
-    if (reasons & bit) text += (text.empty() ? "" : ", ") + std::string(word);
+  for (const auto& [bit, word] : kWords) {
+    if (!(reasons & bit)) continue;
+    if (!text.empty()) text += ", ";
+    text += word;
+  }
   return text;
 }
 

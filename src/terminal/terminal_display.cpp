@@ -1,11 +1,7 @@
 #include "terminal/terminal_display.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "platform/clock.h"
 #include "terminal/decimal.h"
@@ -13,102 +9,12 @@
 namespace kombalt::terminal {
 namespace {
 
-constexpr uint32_t kOwnColour = 0x80000000u;  // a terminal colour index, not 24-bit RGB
-// The most one cell can take: a full 24-bit SGR, a three-byte glyph, a cursor move and a blank.
-constexpr size_t kMaxCellBytes = 64;
-constexpr size_t kMaxSequenceBytes = 32;
 constexpr char kIndex[] =
     "\x1b"
     "D";  // IND
 constexpr char kReverseIndex[] =
     "\x1b"
     "M";  // RI
-
-// VGA colour bits are BGR, ANSI's RGB.
-int ansiIndex(int vga) {
-  return ((vga & 1) << 2) | (vga & 2) | ((vga & 4) >> 2) | (vga & 8);
-}
-
-// Four cells read as one word, lowest first: the high bit of each character byte.
-static_assert(std::endian::native == std::endian::little, "cells are read four at a time");
-constexpr uint64_t kHighBits = 0x0080008000800080ull, kCharBytes = 0x00FF00FF00FF00FFull;
-
-// Whether four cells hold printable ASCII (20h to 7Eh), each in attribute `attr`.
-bool fourAsciiIn(uint64_t four, uint8_t attr) {
-  const uint64_t chars = four & kCharBytes;
-  return (four & ~kCharBytes) == uint64_t(attr) * 0x0100010001000100ull &&
-         ((chars + 0x0060006000600060ull) & kHighBits) == kHighBits &&
-         ((chars + 0x0001000100010001ull) & kHighBits) == 0;
-}
-
-constexpr uint8_t kPairKinds[2] = {Lead, Trail};
-
-// Whether eight cells hold printable ASCII in attribute `attr`; if so their bytes go to `out`.
-bool eightAsciiIn(const Cell* cells, uint8_t attr, char* out) {
-#if defined(__SSE2__)
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
-  const __m128i chars = _mm_and_si128(v, _mm_set1_epi16(0x00FF));
-  const __m128i ok =
-      _mm_and_si128(_mm_cmpeq_epi16(_mm_xor_si128(v, chars), _mm_set1_epi16(int16_t(attr << 8))),
-                    _mm_and_si128(_mm_cmpgt_epi16(chars, _mm_set1_epi16(0x1F)),
-                                  _mm_cmplt_epi16(chars, _mm_set1_epi16(0x7F))));
-  if (_mm_movemask_epi8(ok) != 0xFFFF) return false;
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(chars, chars));
-  return true;
-#else
-  uint64_t a, b;
-  memcpy(&a, cells, 8);
-  memcpy(&b, cells + 4, 8);
-  if (!fourAsciiIn(a, attr) || !fourAsciiIn(b, attr)) return false;
-  for (int i = 0; i < 4; ++i) out[i] = char(a >> 16 * i), out[4 + i] = char(b >> 16 * i);
-  return true;
-#endif
-}
-
-int dac8(uint8_t v) {
-  return (v << 2) | (v >> 4);
-}
-
-size_t putInt(char* p, int v) {
-  return formatDecimal(p, unsigned(v));
-}
-
-// SGR parameters for one colour spec as foreground (base 30/90, 38) or background (40/100, 48).
-size_t colourParams(char* p, uint32_t spec, bool background) {
-  if (spec & kOwnColour) {
-    const int i = int(spec & 15);
-    return putInt(p, (i < 8 ? (background ? 40 : 30) : (background ? 100 : 90)) + (i & 7));
-  }
-  char* q = p;
-  memcpy(q, background ? "48;2;" : "38;2;", 5);
-  q += 5;
-  q += putInt(q, int(spec >> 16 & 0xFF));
-  *q++ = ';';
-  q += putInt(q, int(spec >> 8 & 0xFF));
-  *q++ = ';';
-  q += putInt(q, int(spec & 0xFF));
-  return size_t(q - p);
-}
-
-// ESC [ a ; b final: CUP, DECSTBM and DECSLRM, 1-based.
-char* putCsiPair(char* p, int a, int b, char final) {
-  *p++ = '\x1b';
-  *p++ = '[';
-  p += putInt(p, a);
-  *p++ = ';';
-  p += putInt(p, b);
-  *p++ = final;
-  return p;
-}
-
-void appendCsiPair(OutputBuffer& out, int a, int b, char final) {
-  out.commit(putCsiPair(out.room(kMaxSequenceBytes), a, b, final));
-}
-
-int cursorStyleOf(uint16_t shape) {
-  if (shape & 0x2000) return 0;
-  return ((shape >> 8) & 0x1F) == 0 ? 1 : 2;
-}
 
 // Reads a row's pairing from a character start as a reading from the row's start would find it,
 // beside the pairing the picture has for it (`was`), near a window's margins.
@@ -140,22 +46,11 @@ struct RowReader {
 
 }  // namespace
 
-void OutputBuffer::append(const char* s, size_t n) {
-  memcpy(room(n), s, n);
-  length_ += n;
-}
-
-void OutputBuffer::appendInt(int v) {
-  char* p = room(12);
-  commit(p + putInt(p, v));
-}
-
 TerminalDisplay::TerminalDisplay(const platform::Machine& m, OutputSink& sink, TerminalCaps caps)
     : machine_(m),
       sink_(sink),
       caps_(caps),
       glyphs_(glyphTables()),
-      singles_(caps.wideAmbiguous ? glyphs_.narrowSingle : glyphs_.single),
       rows_(m.rows),
       cols_(m.columns),
       visibleRows_(m.rows),
@@ -164,8 +59,9 @@ TerminalDisplay::TerminalDisplay(const platform::Machine& m, OutputSink& sink, T
       termCols_(m.columns),
       picture_(m.rows, m.columns, m.vram),
       unknownRows_(size_t(m.rows), 1),
-      pending_(m.rows, m.columns) {
-  updateColours(m);
+      pending_(m.rows, m.columns),
+      encoder_(caps, m.columns) {
+  encoder_.colours().update(m);
 }
 
 std::string TerminalDisplay::restoreModes(const TerminalCaps& caps) {
@@ -199,29 +95,6 @@ void TerminalDisplay::begin(const platform::Machine& m) {
   repaintAll(m);
   applyCursor(m);
   flush(FlushReason::FirstPaint);
-}
-
-void TerminalDisplay::updateColours(const platform::Machine& m) {
-  for (int c = 0; c < 16; ++c) {
-    const platform::Rgb6 d = m.dac[m.paletteRegs[c]];
-    colourSpec_[c] = d == platform::vgaTextColour(c)
-                         ? kOwnColour | uint32_t(ansiIndex(c))
-                         : uint32_t(dac8(d.r) << 16 | dac8(d.g) << 8 | dac8(d.b));
-  }
-  // ESC [ foreground m, ESC [ background m, ESC [ foreground ; background m.
-  for (int a = 0; a < 256; ++a)
-    for (int halves = 1; halves <= 3; ++halves) {
-      Sgr& sgr = sgr_[a][halves - 1];
-      char* q = sgr.text;
-      *q++ = '\x1b';
-      *q++ = '[';
-      if (halves & 1) q += colourParams(q, colourSpec_[a & 15], false);
-      if (halves == 3) *q++ = ';';
-      if (halves & 2) q += colourParams(q, colourSpec_[a >> 4], true);
-      *q++ = 'm';
-      sgr.length = uint8_t(q - sgr.text);
-    }
-  attr_ = -1;
 }
 
 // Rows of a redraw follow the picture: cells c0..c1 of the VRAM row go into it, and those that
@@ -286,33 +159,8 @@ bool TerminalDisplay::joined(int row, int end, int after) const {
   const size_t jump = cursorMoveBytes(row, start);
   if (size_t(gap) * 3 <= jump) return true;
   if (size_t(gap) > jump + 1) return false;
-  return gapBytes(row, end + 1, start - 1, jump) <= jump;
-}
-
-// What a cursor move to the column of the row takes: ESC [ row ; column H.
-size_t TerminalDisplay::cursorMoveBytes(int row, int col) {
-  auto digits = [](int v) {
-    return v < 10 ? 1u : v < 100 ? 2u : v < 1000 ? 3u : 4u + (v >= 10000);
-  };
-  return 4 + digits(row + 1) + digits(col + 1);
-}
-
-// What the cells lo..hi would take drawn as the terminal shows them, counted up to `limit` + 1.
-size_t TerminalDisplay::gapBytes(int row, int lo, int hi, size_t limit) const {
-  const Cell* cells = picture_.cells(row);
-  const uint8_t* kinds = picture_.kinds(row);
-  size_t n = 0;
-  for (int c = lo; c <= hi && n <= limit; ++c) {
-    const uint8_t ch = uint8_t(cells[c]);
-    if (kinds[c] == Single) {
-      n += singles_[ch].length;
-    } else if (kinds[c] == Lead && c + 1 < cols_) {
-      const uint64_t code = glyphs_.pairCode[ch << 8 | uint8_t(cells[c + 1])];
-      n += (code >> 32 & 0xFF) +
-           ((code & GlyphTables::kAmbiguousCode) && !caps_.wideAmbiguous ? 1 : 0);
-    }
-  }
-  return n;
+  return encoder_.bytesOf(picture_.cells(row), picture_.kinds(row), end + 1, start - 1, jump) <=
+         jump;
 }
 
 // The row a scroll opened where the terminal did not scroll: only its cells that now differ from
@@ -346,176 +194,17 @@ int TerminalDisplay::renderRange(int row, int c0, int c1) {
   const bool drawn = row < visibleRows_ && s < visibleCols_;
   // Inside narrowed margins a print across the right one would stop at it: they go first.
   if (drawn && marginsNarrowed() && s <= marginRight_ &&
-      std::min(drawnEnd(row, s, e), visibleCols_ - 1) > marginRight_)
+      std::min(encoder_.drawnEnd(picture_.cells(row), picture_.kinds(row), s, e),
+               visibleCols_ - 1) > marginRight_)
     setMargins(0, cols_ - 1);
   if (drawn) moveTo(row, s);
   char* p = out_.room(size_t(cols_ - s + 1) * kMaxCellBytes);
-  int next = s;
-  out_.commit(drawRow(p, row, s, e, drawn ? visibleCols_ - 1 : -1, next));
-  return next;
-}
-
-// Reads the row from character start s and draws it up to lastDrawn: the cells s..e, and on past
-// e until a character is paired as the terminal shows it already; the terminal's pairing follows.
-// One pass: each pair is looked up once, ASCII goes four cells at a time.
-// Nothing here is printed so that the terminal would wrap or scroll by itself. `reached` gets
-// the column after the last one drawn.
-char* TerminalDisplay::drawRow(char* __restrict p, int row, int s, int e, int lastDrawn,
-                               int& reached) {
-  const Cell* __restrict cells = picture_.cells(row);
-  uint8_t* __restrict was = picture_.kinds(row);
-  const int8_t* leadIndex = glyphs_.leadIndex;
-  const uint8_t* trailIndex = glyphs_.trailIndex;
-  const Glyph* singles = singles_;
-  const int n = cols_;
-  const bool blankAfterAmbiguous = !caps_.wideAmbiguous, sure = !caps_.ambiguousUnsure;
-  const Glyph(*pairTable)[platform::kCp932TrailCount] = glyphs_.pairs;
-  const uint64_t* pairCodes = glyphs_.pairCode;
-  const uint32_t* widePairs = glyphs_.widePair;
-  // Characters that start here or before lie within the cells asked for and are drawn whole: the
-  // common ones (ASCII, pairs that are wide everywhere) go the short way.
-  const int fastEnd = std::min(e, lastDrawn - 1);
-  int attr = attr_;
-  int c = s;
-  while (c < n) {
-    while (c <= fastEnd) {
-      const Cell cell = cells[c];
-      if (int(cell >> 8) != attr) {
-        p = setAttr(p, uint8_t(cell >> 8));
-        attr = cell >> 8;
-      }
-      const uint8_t ch = uint8_t(cell);
-      if (ch >= 0x20 && ch < 0x7F) {
-        // Printable ASCII in this attribute, eight cells or four at a time.
-        uint64_t four;
-        if (c + 7 <= fastEnd && eightAsciiIn(cells + c, uint8_t(attr), p)) {
-          memset(was + c, Single, 8);
-          p += 8;
-          c += 8;
-        } else if (c + 3 <= fastEnd &&
-                   (memcpy(&four, cells + c, 8), fourAsciiIn(four, uint8_t(attr)))) {
-          p[0] = char(four), p[1] = char(four >> 16), p[2] = char(four >> 32);
-          p[3] = char(four >> 48);
-          p += 4;
-          memset(was + c, Single, 4);
-          c += 4;
-        } else {
-          *p++ = char(ch);
-          was[c++] = Single;
-        }
-        continue;
-      }
-      // A run of pairs that are wide everywhere, in this attribute: each one table look-up.
-      if (ch >= 0x81) {
-        const int from = c;
-        while (c <= fastEnd) {
-          uint32_t two;  // the lead cell and the trail cell
-          memcpy(&two, cells + c, 4);
-          if (int(two >> 8 & 0xFF) != attr) break;
-          const uint32_t bytes = widePairs[(two & 0xFF) << 8 | (two >> 16 & 0xFF)];
-          if (bytes == 0) break;
-          memcpy(p, &bytes, 4);
-          p += 3;
-          memcpy(was + c, kPairKinds, 2);
-          c += 2;
-        }
-        if (c != from) continue;
-      }
-      // A pair (the table has no glyph for bytes that are none), or one byte on its own.
-      const uint64_t code = pairCodes[ch << 8 | uint8_t(cells[c + 1])];
-      if (const uint32_t length = uint32_t(code >> 32) & 0xFF) {
-        const bool ambiguous = code & GlyphTables::kAmbiguousCode;
-        if (ambiguous && !sure) break;
-        const uint32_t bytes = uint32_t(code);
-        memcpy(p, &bytes, 4);
-        p += length;
-        // A one-column glyph for a two-cell character is followed by a blank.
-        if (ambiguous && blankAfterAmbiguous) *p++ = ' ';
-        was[c] = Lead, was[c + 1] = Trail;
-        c += 2;
-        continue;
-      }
-      const Glyph& g = singles[ch];
-      if (g.width == GlyphWidth::Ambiguous && !sure) break;
-      memcpy(p, g.utf8, 4);
-      p += g.length;
-      was[c++] = Single;
-    }
-    if (c >= n) break;
-    // One character by the whole rule.
-    const Cell cell = cells[c];
-    const uint8_t ch = uint8_t(cell);
-    const Glyph* pair = nullptr;
-    if (ch >= 0x80 && c + 1 < n) {
-      const int li = leadIndex[ch];
-      const uint8_t ti = li >= 0 ? trailIndex[uint8_t(cells[c + 1])] : GlyphTables::kNoTrail;
-      if (ti != GlyphTables::kNoTrail && pairTable[li][ti].length) pair = &pairTable[li][ti];
-    }
-    if (c > e && was[c] == (pair ? Lead : Single)) break;  // in line with the terminal again
-    was[c] = pair ? Lead : Single;
-    if (pair) was[c + 1] = Trail;
-    const int next = c + (pair ? 2 : 1);
-    if (c > lastDrawn) {  // beyond the terminal: the picture only
-      c = next;
-      continue;
-    }
-    if (int(cell >> 8) != attr) {
-      p = setAttr(p, uint8_t(cell >> 8));
-      attr = cell >> 8;
-    }
-    if (!pair && ch >= 0x20 && ch < 0x7F) {
-      *p++ = char(ch);
-    } else {
-      // A left half in the terminal's last column has no room: a blank stands for it.
-      const bool whole = pair && c < lastDrawn;
-      const Glyph& g = whole ? *pair : pair ? singles[' '] : singles[ch];
-      if (g.width == GlyphWidth::Ambiguous && !sure) {
-        p = emitAmbiguous(p, row, c, g, whole, lastDrawn);
-      } else {
-        memcpy(p, g.utf8, 4);
-        p += g.length;
-        // A one-column glyph for a two-cell character is followed by a blank.
-        if (whole && g.width == GlyphWidth::Ambiguous && blankAfterAmbiguous) *p++ = ' ';
-      }
-    }
-    c = next;
-  }
-  attr_ = attr;
-  if (lastDrawn >= 0) cursorAfterPrint(std::min(c, lastDrawn + 1));
-  reached = c;
-  return p;
-}
-
-// The last column a draw of the row from character start s through e reaches: on past e until a
-// character is paired as the terminal shows it already, as drawRow goes.
-int TerminalDisplay::drawnEnd(int row, int s, int e) const {
-  const Cell* cells = picture_.cells(row);
-  const uint8_t* was = picture_.kinds(row);
-  int c = s;
-  while (c < cols_) {
-    const bool pair = pairAt(cells, c);
-    if (c > e && was[c] == (pair ? Lead : Single)) break;
-    c += pair ? 2 : 1;
-  }
-  return c - 1;
-}
-
-// Where the terminal did not say how wide it draws ambiguous glyphs, any of them may take a column
-// more than its cells: none goes into the last column (a narrow stand-in does), and what follows
-// one in the row starts with a cursor move, so that a wider glyph never pushes the row into a
-// wrap or a scroll. `last` is the row's last column drawn.
-char* TerminalDisplay::emitAmbiguous(char* p, int row, int c, const Glyph& g, bool pair, int last) {
-  const bool atEnd = !pair && c >= visibleCols_ - 1;
-  const Glyph& drawn = atEnd ? glyphs_.narrowSingle[uint8_t(picture_.cells(row)[c])] : g;
-  memcpy(p, drawn.utf8, 4);
-  p += drawn.length;
-  if (c + 1 > last) {
-    curRow_ = curCol_ = -1;  // wherever the glyph left the cursor
-    return p;
-  }
-  p = putCsiPair(p, row + 1, c + 2, 'H');
-  if (pair) *p++ = ' ';  // the second cell of the character
-  return p;
+  const int last = drawn ? visibleCols_ - 1 : -1;
+  const RowEncoder::Drawn d = encoder_.draw(p, picture_, row, s, e, last);
+  out_.commit(d.end);
+  if (d.cursorLost) curRow_ = curCol_ = -1;
+  if (drawn) cursorAfterPrint(std::min(d.reached, last + 1));
+  return d.reached;
 }
 
 // After printing into the last column, or into a narrowed right margin's column (xterm and
@@ -677,13 +366,10 @@ void TerminalDisplay::reconcileWindow(const platform::ScrollWindow& w, const uin
 }
 
 void TerminalDisplay::paletteChanged(const platform::Machine& m, int) {
-  uint32_t before[16];
-  std::copy(std::begin(colourSpec_), std::end(colourSpec_), before);
-  updateColours(m);
+  const uint16_t bits = encoder_.colours().update(m);
+  if (bits == 0) return;
   bool changed[16];
-  bool any = false;
-  for (int c = 0; c < 16; ++c) any |= changed[c] = before[c] != colourSpec_[c];
-  if (!any) return;
+  for (int c = 0; c < 16; ++c) changed[c] = bits >> c & 1;
   const auto markChanged = [&](int row, const Cell* cells, int from, int to) {
     for (int c = from; c <= to; ++c) {
       const uint8_t a = uint8_t(cells[c] >> 8);
@@ -717,14 +403,13 @@ void TerminalDisplay::repaintAll(const platform::Machine& m) {
     appendCsiPair(out_, 1, std::max(cols_, termCols_), 's');
   }
   out_.append("\x1b[0m\x1b[r");
-  fg_ = bg_ = ~0u;
-  attr_ = -1;
+  encoder_.colours().forget();
   regionTop_ = regionBottom_ = -1;
   marginLeft_ = 0;
   marginRight_ = cols_ - 1;  // the whole VRAM width, or more
   curRow_ = curCol_ = -1;
   cursorStyle_ = -1;
-  updateColours(m);
+  encoder_.colours().update(m);
   picture_.assign(m.vram);
   std::fill(unknownRows_.begin(), unknownRows_.end(), 0);
   pending_.clear();
@@ -737,8 +422,7 @@ void TerminalDisplay::repaintAll(const platform::Machine& m) {
 void TerminalDisplay::clearOutsideVram() {
   if (termCols_ <= cols_ && termRows_ <= rows_) return;
   out_.append("\x1b[0m");
-  fg_ = bg_ = ~0u;
-  attr_ = -1;
+  encoder_.colours().forget();
   if (termCols_ > cols_)
     for (int r = 0; r < visibleRows_; ++r) {
       moveTo(r, cols_);
@@ -761,19 +445,6 @@ void TerminalDisplay::moveTo(int row, int col) {
   }
   curRow_ = row;
   curCol_ = col;
-}
-
-// The SGR of the halves that change, from the sequences made for each attribute.
-char* TerminalDisplay::setAttr(char* p, uint8_t attr) {
-  attr_ = attr;
-  const uint32_t fg = colourSpec_[attr & 15], bg = colourSpec_[attr >> 4];
-  const int halves = (fg != fg_ ? 1 : 0) | (bg != bg_ ? 2 : 0);
-  if (halves == 0) return p;
-  fg_ = fg;
-  bg_ = bg;
-  const Sgr& sgr = sgr_[attr][halves - 1];
-  memcpy(p, sgr.text, sizeof sgr.text);
-  return p + sgr.length;
 }
 
 // DECSTBM (and DECSLRM) home the cursor; both stay set until a different one is needed.
