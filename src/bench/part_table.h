@@ -20,7 +20,7 @@ struct PartRun {
   const TestCorpus& corpus;
   const Layout& layout;
   const RunSettings& settings;
-  Part part;  // the part's own row's, so that a part never names its enumerator itself
+  Part part;  // from the part's row: a part never names its own enumerator
 };
 
 struct PartInfo {
