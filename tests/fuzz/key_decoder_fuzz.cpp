@@ -8,7 +8,7 @@
 #include "terminal/key_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace kombalt::platform;
+  using namespace kombalt::terminal;
   KeyDecoder decoder;
   std::vector<InputEvent> events;
   uint64_t now = 1000000;
