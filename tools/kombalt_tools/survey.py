@@ -15,8 +15,8 @@ import time
 from . import chart, cli, compare, figures, ranking, records, shown, table, terminals, version
 
 PROG = "kombalt-survey"
-# The default rule of repetitions: each part until 200 ms. The README's surveys with it show
-# where its verdicts do not yet hold from one survey to the next on a shared machine.
+# The default rule of repetitions: each part until 200 ms, with which the README's three surveys
+# reversed no verdict and the control held.
 DEFAULT_MIN_TIME = version.SURVEY_MIN_TIME
 CONTROL = " (control)"
 RUNNER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "runner.py")
