@@ -151,16 +151,18 @@ class Survey(unittest.TestCase):
         self.assertEqual(finished(first)[0], 0)
 
     def test_two_surveys_at_once_keep_to_their_own_tmux(self):
-        outs = [os.path.join(self.work, f"both-{k}") for k in (1, 2)]
-        running = [survey("--program", self.program, "--only", "tmux in xterm", "--rounds", "2",
-                          "--repeat", "1", "--no-watch", "--timeout", "200", "--out", out,
-                          env=self.env) for out in outs]
+        # The first's run is short and ends its tmux while the second's, three times as long,
+        # is still running.
+        repeats = ("1", "3")
+        outs = [os.path.join(self.work, f"both-{k}") for k in repeats]
+        running = [survey("--program", self.program, "--only", "tmux in xterm", "--rounds", "1",
+                          "--repeat", n, "--no-watch", "--timeout", "200", "--out", out,
+                          env=self.env) for n, out in zip(repeats, outs)]
         for p, out in zip(running, outs):
             status, _, stderr = finished(p)
             self.assertEqual(status, 0, stderr)
             self.assertNotIn("skipped", stderr)
-            self.assertEqual(len(records(out)), 2, "a run of the other survey's was ended")
-
+            self.assertEqual(len(records(out)), 1, "a run of the other survey's was ended")
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
