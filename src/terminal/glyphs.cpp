@@ -30,17 +30,12 @@ Glyph makeGlyph(uint32_t cp, GlyphWidth width) {
   return g;
 }
 
-struct Tables {
-  GlyphTables glyphs{};
-};
-
 bool isAmbiguousPair(uint16_t sjis) {
   return std::binary_search(std::begin(platform::kCp932Ambiguous),
                             std::end(platform::kCp932Ambiguous), sjis);
 }
 
-void buildSingles(Tables& t) {
-  GlyphTables& g = t.glyphs;
+void buildSingles(GlyphTables& g) {
   for (int b = 0; b < 256; ++b) {
     uint32_t cp = kPlaceholder;
     GlyphWidth w = GlyphWidth::Narrow;
@@ -65,7 +60,7 @@ void buildSingles(Tables& t) {
   }
 }
 
-void buildPairs(Tables& t) {
+void buildPairs(GlyphTables& t) {
   for (int lead = 0x81; lead <= 0xFC; ++lead) {
     if (!platform::isCp932Lead(uint8_t(lead))) continue;
     for (int trail = 0x40; trail <= 0xFC; ++trail) {
@@ -76,29 +71,17 @@ void buildPairs(Tables& t) {
       if (cp == 0) continue;
       const uint16_t sjis = uint16_t(lead << 8 | trail);
       const bool privateUse = cp >= 0xE000 && cp <= 0xF8FF;
-      t.glyphs.pairs[li][ti] =
-          privateUse
-              ? makeGlyph(kWidePlaceholder, GlyphWidth::Wide)
-              : makeGlyph(cp, isAmbiguousPair(sjis) ? GlyphWidth::Ambiguous : GlyphWidth::Wide);
-      const Glyph& g = t.glyphs.pairs[li][ti];
+      t.pairs[li][ti] = privateUse ? makeGlyph(kWidePlaceholder, GlyphWidth::Wide)
+                                   : makeGlyph(cp, isAmbiguousPair(sjis) ? GlyphWidth::Ambiguous
+                                                                         : GlyphWidth::Wide);
+      const Glyph& g = t.pairs[li][ti];
       uint32_t bytes = 0;
       memcpy(&bytes, g.utf8, 4);
-      t.glyphs.pairCode[sjis] =
-          bytes | uint64_t(g.length) << 32 |
-          (g.width == GlyphWidth::Ambiguous ? GlyphTables::kAmbiguousCode : 0);
-      if (g.width == GlyphWidth::Wide && g.length == 3) t.glyphs.widePair[sjis] = bytes;
+      t.pairCode[sjis] = bytes | uint64_t(g.length) << 32 |
+                         (g.width == GlyphWidth::Ambiguous ? GlyphTables::kAmbiguousCode : 0);
+      if (g.width == GlyphWidth::Wide && g.length == 3) t.widePair[sjis] = bytes;
     }
   }
-}
-
-const Tables& tables() {
-  static const std::unique_ptr<Tables> t = [] {
-    auto built = std::make_unique<Tables>();
-    buildSingles(*built);
-    buildPairs(*built);
-    return built;
-  }();
-  return *t;
 }
 
 }  // namespace
@@ -124,7 +107,13 @@ bool appendUtf8(uint32_t cp, char* out, uint8_t& length) {
 }
 
 const GlyphTables& glyphTables() {
-  return tables().glyphs;
+  static const std::unique_ptr<GlyphTables> t = [] {
+    auto built = std::make_unique<GlyphTables>();
+    buildSingles(*built);
+    buildPairs(*built);
+    return built;
+  }();
+  return *t;
 }
 
 }  // namespace kombalt::terminal
