@@ -3,7 +3,9 @@
 time into a null sink (kombalt_whole_run, the engine and renderer with nothing to wait for) over
 urxvt's time for the lean stream of the same part (kombalt_lean_stream in urxvt under Xvfb, the
 least bytes of the part's screens with no program work between the steps), alternated round by
-round, medians of the rounds.
+round, medians of the rounds. Beside it the engine alone (kombalt_whole_run's display that
+draws nothing): a part whose engine alone takes more than a twentieth of urxvt's time cannot
+come within it whatever the renderer.
 
 Usage: perf/headroom.py BUILD [ROUNDS]   (needs Xvfb and urxvt)
 """
@@ -21,21 +23,26 @@ LEAN = os.path.join(BUILD, "perf", "kombalt_lean_stream")
 DATA = os.path.join(BUILD, "src", "KOMBALT.$$$")
 PARTS = {"paging": "paging", "full-screen scroll": "full_scroll",
          "stacked scroll": "stacked_scroll", "side-by-side scroll": "side_by_side_scroll"}
-LINE = re.compile(r"^\s*(?:renderer, null sink\s+)?(paging|full-screen scroll|stacked scroll|"
+LINE = re.compile(r"^\s*(?:[a-z, ]+?\s{2,})?(paging|full-screen scroll|stacked scroll|"
                   r"side-by-side scroll)\s+DIRECT\s+([\d.]+) µs\s+BIOS\s+([\d.]+) µs")
 
 
-def null_sink():
-    """The renderer's median of each part into the null sink, in µs."""
-    out = subprocess.run([WHOLE, DATA], capture_output=True, text=True, check=True).stdout
-    renderer = out[out.index("renderer, null sink"):]
+def medians(table):
+    """Each part's median from one of kombalt_whole_run's tables, in µs."""
     figures = {}
-    for line in renderer.splitlines():
+    for line in table.splitlines():
         m = LINE.match(line)
         if m:
             figures[(PARTS[m.group(1)], "direct")] = float(m.group(2))
             figures[(PARTS[m.group(1)], "bios")] = float(m.group(3))
     return figures
+
+
+def null_sink():
+    """Each part's median with nothing drawn and with the renderer into the null sink, in µs."""
+    out = subprocess.run([WHOLE, DATA], capture_output=True, text=True, check=True).stdout
+    nothing, renderer = out.index("nothing drawn"), out.index("renderer, null sink")
+    return medians(out[nothing:renderer]), medians(out[renderer:])
 
 
 def urxvt(work, display):
@@ -62,12 +69,15 @@ def main():
             xvfb.terminate()
             xvfb.wait()
     print(f"\n{ROUNDS} rounds, alternating; medians of the rounds:\n")
-    print(f"{'part':28} {'null sink':>10} {'urxvt lean':>11} {'share':>7}")
+    print(f"{'part':28} {'null sink':>10} {'urxvt lean':>11} {'share':>7} {'engine':>9} "
+          f"{'share':>7}")
     for key in rounds[0][1]:
-        sink = statistics.median(x[0][key] for x in rounds)
+        engine = statistics.median(x[0][0][key] for x in rounds)
+        sink = statistics.median(x[0][1][key] for x in rounds)
         term = statistics.median(x[1][key] for x in rounds)
         name = f"{key[0].replace('_', ' ')} {key[1].upper()}"
-        print(f"{name:28} {sink / 1000:8.2f}ms {term / 1000:9.2f}ms {100 * sink / term:6.1f}%")
+        print(f"{name:28} {sink / 1000:8.2f}ms {term / 1000:9.2f}ms {100 * sink / term:6.1f}% "
+              f"{engine / 1000:7.2f}ms {100 * engine / term:6.1f}%")
 
 
 if __name__ == "__main__":

@@ -7,9 +7,14 @@
 // scrolls), one write a step, timed between two answers to the status request as the program's
 // stamps are. Each part starts from its own start screen, painted outside the timing, as every
 // counted repetition of kombalt --repeat 2 or more does.
-// Usage, in an 80 x 25 terminal: kombalt_lean_stream [DATA_FILE] [REPEAT] [--margins]
+// Usage, in an 80 x 25 terminal: kombalt_lean_stream [DATA_FILE] [REPEAT] [--margins] [--engine]
 // (--margins: for a terminal with left/right margins, whose side-by-side panes scroll natively)
 // Prints one JSON line a part and method: its name, steps, bytes and samples in µs.
+//
+// With --engine the engine runs again between the writes, as in kombalt --batch --repeat REPEAT:
+// each of its steps writes that step's bytes, made before, as a renderer that cost nothing would.
+// In the null terminal its CPU a step is the least the program could cost with any renderer.
+// The screens between the timed parts are not drawn: this mode is for the null terminal only.
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -43,7 +48,19 @@ struct Recorded {
 
 using perf::LeapingClock;
 
-std::vector<Recorded> record(bool margins) {
+// A whole run's least stream: every step's bytes and the step count at every stamp.
+struct Recording {
+  std::vector<Recorded> runs;
+  std::vector<std::string> steps;
+  std::vector<size_t> stamps;
+};
+
+// A part and method's stamps: the warm-up's two, each repetition's two.
+int stampsPerPart(int repeat) {
+  return 2 + 2 * repeat;
+}
+
+Recording record(bool margins, int repeat) {
   platform::Machine m;
   platform::powerOn(m, platform::MachineConfig{});
   platform::MemoryDisplay memory(m);
@@ -53,13 +70,13 @@ std::vector<Recorded> record(bool margins) {
   m.displays = {&memory, &least};
   m.clock = &clock;
   m.processExit = &exit;
-  // Two repetitions after the warm-up, as with --repeat 2: the second starts from the part's
-  // start screen drawn again, as every counted repetition of a repeated run does.
-  constexpr int kStamps = 6;  // a part and method: the warm-up's two, each repetition's two
+  // Two repetitions or more after the warm-up: the second starts from the part's start screen
+  // drawn again, as every counted repetition of a repeated run does.
+  const size_t perPart = size_t(stampsPerPart(repeat));
   std::vector<std::string> starts;
   m.waitUntilShown = [&]() -> uint64_t {
     least.stamp();
-    if (least.stamps.size() % kStamps == kStamps - 1) starts.push_back(least.screenBytes(m));
+    if (least.stamps.size() % perPart == perPart - 1) starts.push_back(least.screenBytes(m));
     return 0;
   };
   platform::setCurrentMachine(&m);
@@ -67,14 +84,15 @@ std::vector<Recorded> record(bool margins) {
   screenInit();
   RunSettings settings;
   settings.batch = true;
-  settings.repeat = 2;
+  settings.repeat = repeat;
   runBenchmark(80, 24, settings);
   platform::setCurrentMachine(nullptr);
-  std::vector<Recorded> runs;
+  Recording recording{{}, least.steps, least.stamps};
+  std::vector<Recorded>& runs = recording.runs;
   size_t k = 0;
   for (const PartInfo& p : partTable())
     for (const char* method : {"direct", "bios"}) {
-      const size_t last = kStamps * k + kStamps - 1;
+      const size_t last = perPart * k + perPart - 1;
       if (last >= least.stamps.size()) break;
       Recorded r{std::string(p.jsonName) + " " + method, starts[k], {}};
       for (size_t i = least.stamps[last - 1]; i < least.stamps[last]; ++i)
@@ -82,7 +100,7 @@ std::vector<Recorded> record(bool margins) {
       runs.push_back(r);
       ++k;
     }
-  return runs;
+  return recording;
 }
 
 int gTty = -1;
@@ -125,14 +143,83 @@ void time(const Recorded& r, int repeat) {
           r.name.c_str(), r.steps.size(), bytes, samples.c_str());
 }
 
+// The engine's display for --engine: it draws nothing, and each step writes the step's bytes.
+class ReplayDisplay final : public platform::Display {
+ public:
+  explicit ReplayDisplay(const std::vector<std::string>& steps) : steps_(steps) {}
+  void showCells(const platform::Machine&, int, int, platform::Source) override {}
+  void scrollWindow(const platform::Machine&, const platform::ScrollWindow&) override {}
+  void paletteChanged(const platform::Machine&, int) override {}
+  void endStep(const platform::Machine&) override {
+    if (next_ < steps_.size()) writeAll(steps_[next_]);
+    ++next_;
+  }
+  size_t stepsDone() const { return next_; }
+
+ private:
+  const std::vector<std::string>& steps_;
+  size_t next_ = 0;
+};
+
+// The run made again with the recorded bytes for its steps, each timed stretch between two
+// answers to the status request; false if its steps were not the recording's.
+bool timeWithEngine(const Recording& rec, int repeat) {
+  platform::Machine m;
+  platform::powerOn(m, platform::MachineConfig{});
+  ReplayDisplay replay(rec.steps);
+  LeapingClock clock;
+  platform::ObservableExit exit;
+  m.displays = {&replay};
+  m.clock = &clock;
+  m.processExit = &exit;
+  std::vector<uint64_t> at;  // every stamp's time
+  m.waitUntilShown = [&]() -> uint64_t {
+    barrier();
+    at.push_back(platform::steadyMicros());
+    return 0;
+  };
+  platform::setCurrentMachine(&m);
+  screenContext = ScreenContext{};
+  screenInit();
+  RunSettings settings;
+  settings.batch = true;
+  settings.repeat = repeat;
+  runBenchmark(80, 24, settings);
+  platform::setCurrentMachine(nullptr);
+  if (replay.stepsDone() != rec.steps.size() || at.size() != rec.stamps.size()) return false;
+  const size_t per = size_t(stampsPerPart(repeat));
+  for (size_t k = 0; k < rec.runs.size(); ++k) {
+    size_t steps = 0, bytes = 0;
+    std::string samples;
+    for (int i = 0; i < repeat; ++i) {
+      const size_t from = per * k + 2 + 2 * size_t(i);
+      if (i) samples += ',';
+      samples += std::to_string(at[from + 1] - at[from]);
+      if (i) continue;
+      for (size_t s = rec.stamps[from]; s < rec.stamps[from + 1]; ++s) {
+        bytes += rec.steps[s].size();
+        steps += rec.steps[s].empty() ? 0 : 1;
+      }
+    }
+    fprintf(stderr, "{\"part\":\"%s\",\"steps\":%zu,\"bytes\":%zu,\"samples_us\":[%s]}\n",
+            rec.runs[k].name.c_str(), steps, bytes, samples.c_str());
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   dataFilePath = argc > 1 ? argv[1] : "KOMBALT.$$$";
   const int repeat = argc > 2 ? std::max(1, atoi(argv[2])) : 1;
-  const bool margins = argc > 3 && std::string(argv[3]) == "--margins";
+  bool margins = false, engine = false;
+  for (int i = 3; i < argc; ++i) {
+    margins = margins || std::string(argv[i]) == "--margins";
+    engine = engine || std::string(argv[i]) == "--engine";
+  }
   setAbortHandler([](int16_t) { exit(1); });
-  const std::vector<Recorded> runs = record(margins);
+  const Recording recording = record(margins, engine ? repeat : 2);
+  const std::vector<Recorded>& runs = recording.runs;
   if (runs.size() != 2 * kPartCount) {
     fprintf(stderr, "kombalt_lean_stream: the run did not finish (is %s there?)\n",
             dataFilePath.c_str());
@@ -145,9 +232,14 @@ int main(int argc, char** argv) {
   cfmakeraw(&raw);
   tcsetattr(gTty, TCSANOW, &raw);
   writeAll(margins ? "\x1b[?69h\x1b[0m\x1b[2J\x1b[?25l" : "\x1b[0m\x1b[2J\x1b[?25l");
-  for (const Recorded& r : runs) time(r, repeat);
+  bool ok = true;
+  if (engine)
+    ok = timeWithEngine(recording, repeat);
+  else
+    for (const Recorded& r : runs) time(r, repeat);
   writeAll("\x1b[0m\x1b[r\x1b[2J\x1b[H\x1b[?25h");
   if (margins) writeAll("\x1b[?69l");
   tcsetattr(gTty, TCSANOW, &saved);
-  return 0;
+  if (!ok) fprintf(stderr, "kombalt_lean_stream: the run again did not make the recorded steps\n");
+  return ok ? 0 : 1;
 }

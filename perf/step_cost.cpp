@@ -2,7 +2,10 @@
 // run (--repeat 3) on the renderer into a null sink, whose every stamp dumps callgrind's counts
 // since the last one, so each timed stretch's instructions stand in a file of their own.
 // Meant for valgrind; perf/step_cost.py runs it and prints the instructions a step.
-// Usage: valgrind --tool=callgrind --collect-atstart=yes kombalt_step_cost DATA_FILE [--margins]
+// With --engine the machine has a display that takes every request and does nothing: what the
+// emulated PC and the program cost without any renderer, the floor of every step.
+// Usage: valgrind --tool=callgrind --collect-atstart=yes kombalt_step_cost DATA_FILE
+//        [--margins | --engine]
 #include <valgrind/callgrind.h>
 
 #include <cstdio>
@@ -28,11 +31,25 @@ class NullSink final : public terminal::OutputSink {
   void write(std::string_view) override { ++writes; }
 };
 
+// Every request taken and none shown; a step still counts as one write.
+class NoDisplay final : public platform::Display {
+ public:
+  explicit NoDisplay(NullSink& sink) : sink_(sink) {}
+  void showCells(const platform::Machine&, int, int, platform::Source) override {}
+  void scrollWindow(const platform::Machine&, const platform::ScrollWindow&) override {}
+  void paletteChanged(const platform::Machine&, int) override {}
+  void endStep(const platform::Machine&) override { ++sink_.writes; }
+
+ private:
+  NullSink& sink_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   dataFilePath = argc > 1 ? argv[1] : "KOMBALT.$$$";
-  const bool margins = argc > 2 && std::string(argv[2]) == "--margins";
+  const std::string mode = argc > 2 ? argv[2] : "";
+  const bool margins = mode == "--margins", engineOnly = mode == "--engine";
   setAbortHandler([](int16_t) { throw platform::ExitCalled{0}; });
   platform::Machine m;
   platform::powerOn(m, platform::MachineConfig{});
@@ -40,22 +57,23 @@ int main(int argc, char** argv) {
   terminal::TerminalCaps caps;
   caps.leftRightMargins = margins;
   terminal::TerminalDisplay terminal(m, sink, caps);
+  NoDisplay none(sink);
   perf::LeapingClock clock;
   platform::ObservableExit exit;
-  m.displays.push_back(&terminal);
+  m.displays.push_back(engineOnly ? static_cast<platform::Display*>(&none) : &terminal);
   m.clock = &clock;
   m.processExit = &exit;
   platform::setCurrentMachine(&m);
   screenContext = ScreenContext{};
   screenInit();
-  terminal.begin(m);
+  if (!engineOnly) terminal.begin(m);
   // With a stamp number (KOMBALT_FOCUS), counts are collected from that stamp to the next only
   // (valgrind --collect-atstart=no), for callgrind_annotate's function profile of one stretch.
   const char* focus = getenv("KOMBALT_FOCUS");
   const int focused = focus ? atoi(focus) : 0;
   int stamps = 0;
   m.waitUntilShown = [&]() -> uint64_t {
-    terminal.flush(kombalt::terminal::FlushReason::Stamp);
+    if (!engineOnly) terminal.flush(kombalt::terminal::FlushReason::Stamp);
     ++stamps;
     if (focused && (stamps == focused || stamps == focused + 1)) CALLGRIND_TOGGLE_COLLECT;
     if (focused) return 0;

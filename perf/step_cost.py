@@ -2,7 +2,8 @@
 """The program's instructions a step for every timed part and method, by callgrind (steady
 whatever else the machine does): kombalt_step_cost under valgrind, its counts dumped at every
 stamp, the timed repetitions' counts over their steps; for a terminal without left/right
-margins and one with them.
+margins, one with them, and the emulated PC and the program alone on a display that does
+nothing (the floor no renderer can go below).
 
 Usage: perf/step_cost.py BUILD
 """
@@ -20,11 +21,11 @@ DATA = os.path.join(BUILD, "src", "KOMBALT.$$$")
 REPEAT = 3
 
 
-def costs(margins):
+def costs(mode):
     with tempfile.TemporaryDirectory() as work:
         out = os.path.join(work, "cg.out")
         done = subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}",
-                               PROGRAM, DATA, *(["--margins"] if margins else [])],
+                               PROGRAM, DATA, *([mode] if mode else [])],
                               capture_output=True, text=True, check=True)
         dumps = {}
         for path in glob.glob(out + ".*"):
@@ -48,7 +49,8 @@ def costs(margins):
 
 
 if __name__ == "__main__":
-    for margins in (False, True):
-        print(f"\ninstructions a step, {'with' if margins else 'without'} left/right margins:\n")
-        for (part, method), v in costs(margins).items():
+    for mode, title in ((None, "without left/right margins"), ("--margins", "with left/right margins"),
+                        ("--engine", "the emulated PC and the program alone, nothing drawn")):
+        print(f"\ninstructions a step, {title}:\n")
+        for (part, method), v in costs(mode).items():
             print(f"{part.replace('_', ' ') + ' ' + method.upper():28} {v:10,.0f}")

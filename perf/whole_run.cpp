@@ -1,12 +1,15 @@
 // The program's own ceiling: a whole run (both methods, every phase) with the pauses of the menu
-// animation skipped, on the memory display and on the terminal renderer writing into a null
-// sink. What a terminal reaches can only be lower; the rates here are what the program itself
-// costs, and each timed part's median says how much of a terminal's time for it is the
-// program's own. Usage: kombalt_whole_run [DATA_FILE]
+// animation skipped, on the memory display, on a display that draws nothing (the engine alone:
+// the floor under any renderer) and on the terminal renderer writing into a null sink. What a
+// terminal reaches can only be lower; the rates here are what the program itself costs, and each
+// timed part's median says how much of a terminal's time for it is the program's own. Usage:
+// kombalt_whole_run [DATA_FILE]
 //
-// kombalt_whole_run --stream FILE [DATA_FILE] writes instead the renderer's bytes of one whole run
-// on a clock whose every reading leaps (perf/leaping_clock.h): the same build sends the same bytes
-// every time, so that two builds' streams compare byte for byte.
+// kombalt_whole_run --stream FILE [DATA_FILE] [--margins] [--wide] [--unsure] writes instead the
+// renderer's bytes of one whole run on a clock whose every reading leaps (perf/leaping_clock.h),
+// for a terminal with left/right margins, wide ambiguous glyphs or no answer to the width probe
+// as asked: the same build sends the same bytes every time, so that two builds' streams compare
+// byte for byte.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -60,6 +63,16 @@ class NullSink final : public terminal::OutputSink {
   }
 };
 
+// Every request taken and nothing drawn: what the emulated PC and the program cost alone.
+class NoDisplay final : public platform::Display {
+ public:
+  void showCells(const platform::Machine&, int, int, platform::Source) override {}
+  void scrollWindow(const platform::Machine&, const platform::ScrollWindow&) override {}
+  void paletteChanged(const platform::Machine&, int) override {}
+};
+
+enum class Shown { Memory, Nothing, Renderer };
+
 // Each timed part's median into this display, in µs, beside which a terminal's own median shows
 // the program's headroom.
 void reportParts(const RunFigures& f) {
@@ -82,19 +95,23 @@ void report(const char* display, const RunFigures& f, size_t bytes) {
   reportParts(f);
 }
 
-void run(bool renderer, FILE* stream = nullptr) {
+void run(Shown shown, FILE* stream = nullptr, terminal::TerminalCaps caps = {}) {
+  const bool renderer = shown == Shown::Renderer;
   platform::Machine m;
   platform::powerOn(m, platform::MachineConfig{});
   platform::MemoryDisplay memory(m);
+  NoDisplay nothing;
   NullSink sink;
   sink.copy = stream;
-  terminal::TerminalDisplay terminal(m, sink, terminal::TerminalCaps{});
+  terminal::TerminalDisplay terminal(m, sink, caps);
   LeapingClock leaping;
   perf::FixedClock fixed;
   platform::Clock& clock = stream ? static_cast<platform::Clock&>(fixed) : leaping;
   RunKeys keys(m);
   platform::ObservableExit exit;
-  m.displays.push_back(renderer ? static_cast<platform::Display*>(&terminal) : &memory);
+  m.displays.push_back(renderer                  ? static_cast<platform::Display*>(&terminal)
+                       : shown == Shown::Nothing ? static_cast<platform::Display*>(&nothing)
+                                                 : &memory);
   m.keySource = &keys;
   m.clock = &clock;
   m.processExit = &exit;
@@ -110,7 +127,10 @@ void run(bool renderer, FILE* stream = nullptr) {
     };
   const RunOutcome o = runBenchmark(80, 24, RunSettings{});
   if (stream) terminal.flush(kombalt::terminal::FlushReason::Stamp);
-  if (!stream) report(renderer ? "renderer, null sink" : "memory display", o.figures, sink.bytes);
+  const char* name = renderer                  ? "renderer, null sink"
+                     : shown == Shown::Nothing ? "nothing drawn"
+                                               : "memory display";
+  if (!stream) report(name, o.figures, sink.bytes);
   platform::setCurrentMachine(nullptr);
 }
 
@@ -124,13 +144,26 @@ int main(int argc, char** argv) {
       perror(argv[2]);
       return 1;
     }
-    kombalt::dataFilePath = argc > 3 ? argv[3] : "KOMBALT.$$$";
-    run(true, out);
+    kombalt::dataFilePath = "KOMBALT.$$$";
+    kombalt::terminal::TerminalCaps caps;
+    for (int i = 3; i < argc; ++i) {
+      const std::string a = argv[i];
+      if (a == "--margins")
+        caps.leftRightMargins = true;
+      else if (a == "--wide")
+        caps.wideAmbiguous = true;
+      else if (a == "--unsure")
+        caps.ambiguousUnsure = true;
+      else
+        kombalt::dataFilePath = a;
+    }
+    run(Shown::Renderer, out, caps);
     return fclose(out) == 0 ? 0 : 1;
   }
   kombalt::dataFilePath = argc > 1 ? argv[1] : "KOMBALT.$$$";
   printf("A whole run, 80 x 25, pauses skipped (%s)\n", kombalt::dataFilePath.c_str());
-  run(false);
-  run(true);
+  run(Shown::Memory);
+  run(Shown::Nothing);
+  run(Shown::Renderer);
   return 0;
 }
