@@ -60,16 +60,31 @@ int stampsPerPart(int repeat) {
   return 2 + 2 * repeat;
 }
 
+// kombalt --batch --repeat `repeat` on the machine, its displays and stamps set, on a clock whose
+// every reading leaps.
+void runUnattended(platform::Machine& m, int repeat) {
+  LeapingClock clock;
+  platform::ObservableExit exit;
+  m.clock = &clock;
+  m.processExit = &exit;
+  platform::setCurrentMachine(&m);
+  screenContext = ScreenContext{};
+  screenInit();
+  RunSettings settings;
+  settings.batch = true;
+  settings.repeat = repeat;
+  runBenchmark(80, 24, settings);
+  platform::setCurrentMachine(nullptr);
+  m.clock = nullptr;
+  m.processExit = nullptr;
+}
+
 Recording record(bool margins, int repeat) {
   platform::Machine m;
   platform::powerOn(m, platform::MachineConfig{});
   platform::MemoryDisplay memory(m);
   testing::LeastStream least(m, memory.shown, margins);
-  LeapingClock clock;
-  platform::ObservableExit exit;
   m.displays = {&memory, &least};
-  m.clock = &clock;
-  m.processExit = &exit;
   // Two repetitions or more after the warm-up: the second starts from the part's start screen
   // drawn again, as every counted repetition of a repeated run does.
   const size_t perPart = size_t(stampsPerPart(repeat));
@@ -79,14 +94,7 @@ Recording record(bool margins, int repeat) {
     if (least.stamps.size() % perPart == perPart - 1) starts.push_back(least.screenBytes(m));
     return 0;
   };
-  platform::setCurrentMachine(&m);
-  screenContext = ScreenContext{};
-  screenInit();
-  RunSettings settings;
-  settings.batch = true;
-  settings.repeat = repeat;
-  runBenchmark(80, 24, settings);
-  platform::setCurrentMachine(nullptr);
+  runUnattended(m, repeat);
   Recording recording{{}, least.steps, least.stamps};
   std::vector<Recorded>& runs = recording.runs;
   size_t k = 0;
@@ -167,25 +175,14 @@ bool timeWithEngine(const Recording& rec, int repeat) {
   platform::Machine m;
   platform::powerOn(m, platform::MachineConfig{});
   ReplayDisplay replay(rec.steps);
-  LeapingClock clock;
-  platform::ObservableExit exit;
   m.displays = {&replay};
-  m.clock = &clock;
-  m.processExit = &exit;
   std::vector<uint64_t> at;  // every stamp's time
   m.waitUntilShown = [&]() -> uint64_t {
     barrier();
     at.push_back(platform::steadyMicros());
     return 0;
   };
-  platform::setCurrentMachine(&m);
-  screenContext = ScreenContext{};
-  screenInit();
-  RunSettings settings;
-  settings.batch = true;
-  settings.repeat = repeat;
-  runBenchmark(80, 24, settings);
-  platform::setCurrentMachine(nullptr);
+  runUnattended(m, repeat);
   if (replay.stepsDone() != rec.steps.size() || at.size() != rec.stamps.size()) return false;
   const size_t per = size_t(stampsPerPart(repeat));
   for (size_t k = 0; k < rec.runs.size(); ++k) {
