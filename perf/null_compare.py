@@ -93,7 +93,7 @@ def table(margins):
         k_cpu = statistics.median(r[0][key][1] for r in rounds)
         l_cpu = statistics.median(r[1][key][1] for r in rounds)
         f_cpu = statistics.median(r[2][key][1] for r in rounds)
-        # The CPU ratios round by round: the programs of one round ran minutes apart at most.
+        # The CPU ratios round by round: the programs of one round ran seconds apart.
         k_ratio = statistics.median(r[0][key][1] / r[1][key][1] for r in rounds)
         f_ratio = statistics.median(r[2][key][1] / r[1][key][1] for r in rounds)
         name = f"{key[0].replace('_', ' ')} {key[1].upper()}"
