@@ -29,6 +29,7 @@
 #include "bench/part_table.h"
 #include "bench/run_settings.h"
 #include "leaping_clock.h"
+#include "no_display.h"
 #include "platform/clock.h"
 #include "platform/machine.h"
 #include "platform/memory_display.h"
@@ -152,12 +153,9 @@ void time(const Recorded& r, int repeat) {
 }
 
 // The engine's display for --engine: it draws nothing, and each step writes the step's bytes.
-class ReplayDisplay final : public platform::Display {
+class ReplayDisplay final : public perf::NoDisplay {
  public:
   explicit ReplayDisplay(const std::vector<std::string>& steps) : steps_(steps) {}
-  void showCells(const platform::Machine&, int, int, platform::Source) override {}
-  void scrollWindow(const platform::Machine&, const platform::ScrollWindow&) override {}
-  void paletteChanged(const platform::Machine&, int) override {}
   void endStep(const platform::Machine&) override {
     if (next_ < steps_.size()) writeAll(steps_[next_]);
     ++next_;

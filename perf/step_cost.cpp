@@ -16,6 +16,7 @@
 #include "bench/part_table.h"
 #include "bench/run_settings.h"
 #include "leaping_clock.h"
+#include "no_display.h"
 #include "platform/machine.h"
 #include "screen/screen_context.h"
 #include "terminal/terminal_display.h"
@@ -32,12 +33,9 @@ class NullSink final : public terminal::OutputSink {
 };
 
 // Every request taken and none shown; a step still counts as one write.
-class NoDisplay final : public platform::Display {
+class CountingNoDisplay final : public perf::NoDisplay {
  public:
-  explicit NoDisplay(NullSink& sink) : sink_(sink) {}
-  void showCells(const platform::Machine&, int, int, platform::Source) override {}
-  void scrollWindow(const platform::Machine&, const platform::ScrollWindow&) override {}
-  void paletteChanged(const platform::Machine&, int) override {}
+  explicit CountingNoDisplay(NullSink& sink) : sink_(sink) {}
   void endStep(const platform::Machine&) override { ++sink_.writes; }
 
  private:
@@ -57,7 +55,7 @@ int main(int argc, char** argv) {
   terminal::TerminalCaps caps;
   caps.leftRightMargins = margins;
   terminal::TerminalDisplay terminal(m, sink, caps);
-  NoDisplay none(sink);
+  CountingNoDisplay none(sink);
   perf::LeapingClock clock;
   platform::ObservableExit exit;
   m.displays.push_back(engineOnly ? static_cast<platform::Display*>(&none) : &terminal);

@@ -19,6 +19,7 @@
 #include "bench/run_settings.h"
 #include "bench/timed_part.h"
 #include "leaping_clock.h"
+#include "no_display.h"
 #include "platform/clock.h"
 #include "platform/machine.h"
 #include "platform/memory_display.h"
@@ -63,14 +64,6 @@ class NullSink final : public terminal::OutputSink {
   }
 };
 
-// Every request taken and nothing drawn: what the emulated PC and the program cost alone.
-class NoDisplay final : public platform::Display {
- public:
-  void showCells(const platform::Machine&, int, int, platform::Source) override {}
-  void scrollWindow(const platform::Machine&, const platform::ScrollWindow&) override {}
-  void paletteChanged(const platform::Machine&, int) override {}
-};
-
 enum class Shown { Memory, Nothing, Renderer };
 
 // Each timed part's median into this display, in µs, beside which a terminal's own median shows
@@ -100,7 +93,7 @@ void run(Shown shown, FILE* stream = nullptr, terminal::TerminalCaps caps = {}) 
   platform::Machine m;
   platform::powerOn(m, platform::MachineConfig{});
   platform::MemoryDisplay memory(m);
-  NoDisplay nothing;
+  perf::NoDisplay nothing;  // the engine alone
   NullSink sink;
   sink.copy = stream;
   terminal::TerminalDisplay terminal(m, sink, caps);
