@@ -7,7 +7,7 @@ set -u
 root=${1:-$(dirname "$0")/..}
 cd "$root/src" || exit 2
 layers=(platform terminal screen ui bench control)
-shared=(platform/cell.h platform/outside_text.h platform/result.h platform/terminal_facts.h)  # the emulated PC's headers every layer may include
+shared=(platform/cell.h platform/median.h platform/outside_text.h platform/result.h platform/terminal_facts.h)  # the emulated PC's headers every layer may include
 rank() {
   local i
   for i in "${!layers[@]}"; do [ "${layers[$i]}" = "$1" ] && { echo "$i"; return; }; done

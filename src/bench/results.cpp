@@ -58,10 +58,6 @@ const ValueFormat kFormats[] = {
     {kPointsLabel, "  ", 4, label::kPointUnit, "        "},
 };
 
-uint64_t rate(uint64_t count, uint64_t micros) {
-  return count * 1000000 / micros;
-}
-
 }  // namespace
 
 void sumParts(BenchRun& run) {
@@ -87,8 +83,8 @@ BenchResult scoreRun(BenchRun& run) {
   for (Method m : {Direct, Bios}) {
     if (run.charMicros[m] == 0) run.charMicros[m] = 1, run.charCount[m] = 0;
     if (run.scrollMicros[m] == 0) run.scrollMicros[m] = 1, run.lineCount[m] = 0;
-    r.charRate[m] = rate(run.charCount[m], run.charMicros[m]);
-    r.lineRate[m] = rate(run.lineCount[m], run.scrollMicros[m]);
+    r.charRate[m] = perSecond(run.charCount[m], run.charMicros[m]);
+    r.lineRate[m] = perSecond(run.lineCount[m], run.scrollMicros[m]);
     r.points[m] = r.charRate[m] * r.lineRate[m] / 20000;
   }
   return r;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "run_limits.h"
+
 namespace kombalt {
 
 enum class MethodSelection : int16_t { VramOnly = 0, BiosOnly = 1, Both = 2 };
@@ -16,12 +18,15 @@ extern std::string dataFilePath;
 extern const char* const titleText;
 
 // The most repetitions of a timed part a run takes, and the fewest --min-time takes (the fewest
-// whose median has a 95 % interval from its samples alone).
-constexpr int kMaxRepeat = 100;
-constexpr int kMinTimeRepetitions = 6;
+// whose median has a 95 % interval from its samples alone); the largest --min-time and --settle.
+constexpr int kMaxRepeat = KOMBALT_MAX_REPEAT;
+constexpr int kMinTimeRepetitions = KOMBALT_MIN_TIME_REPETITIONS;
+constexpr int kMaxMinTimeMs = KOMBALT_MAX_MIN_TIME_MS;
+constexpr int kMaxSettleMs = KOMBALT_MAX_SETTLE_MS;
 
-// As it stands the run is the interactive one.
+// As it stands the run is the interactive one, of both methods.
 struct RunSettings {
+  MethodSelection methods = MethodSelection::Both;  // from the method argument
   bool batch = false;       // no key needed: YES at the prompt, no pauses, no wait at the box
   int repeat = 1;           // each timed part this many times after a warm-up (1: once), 1 to kMaxRepeat
   int settleMs = 0;         // nothing sent this long around each counted repetition (0: off)

@@ -1,6 +1,7 @@
 #include "bench/timed_part.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -23,14 +24,6 @@ void showRepetition(int number, int repeat) {
   biosPutString(0, column, text, cell[1]);
 }
 
-uint64_t medianMicros(const uint64_t* micros, int n) {
-  if (n <= 0) return 0;
-  uint64_t sorted[kMaxRepeat];
-  std::copy(micros, micros + n, sorted);
-  std::sort(sorted, sorted + n);
-  return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
-}
-
 uint8_t disturbanceSince(const Disturbances& before) {
   const Disturbances now = terminalDisturbances();
   return uint8_t((now.resized != before.resized ? Resized : 0) |
@@ -49,21 +42,40 @@ StampKind stampKindOf(uint8_t d) {
   return d & Unanswered ? Mixed : d & TimedByWrite ? ByWrite : AtAnswers;
 }
 
+// Which samples a part's figures stand on: one way of timing, and whether the disturbed ones
+// of it are left out (they are, where any of it was not disturbed).
+struct KeptRule {
+  StampKind kind;
+  bool undisturbedOnly;
+};
+
+KeptRule keptRule(const PartFigures& f) {
+  bool has[3] = {}, undisturbed[3] = {};
+  for (int i = 0; i < f.samples; ++i) {
+    const StampKind k = stampKindOf(f.disturbed[i]);
+    has[k] = true;
+    undisturbed[k] = undisturbed[k] || (f.disturbed[i] & (Resized | Stopped)) == 0;
+  }
+  const StampKind kind = has[AtAnswers] ? AtAnswers : has[ByWrite] ? ByWrite : Mixed;
+  return {kind, undisturbed[kind]};
+}
+
+uint8_t leftOutUnder(const KeptRule& rule, uint8_t d) {
+  if (stampKindOf(d) != rule.kind) return uint8_t(d & (Unanswered | TimedByWrite));
+  return rule.undisturbedOnly ? uint8_t(d & (Resized | Stopped)) : uint8_t(0);
+}
+
 }  // namespace
 
+uint8_t leftOutBy(const PartFigures& f, int sample) {
+  return leftOutUnder(keptRule(f), f.disturbed[sample]);
+}
+
 int keptSamples(const PartFigures& f, uint64_t* kept) {
-  bool has[3] = {};
-  for (int i = 0; i < f.samples; ++i) has[stampKindOf(f.disturbed[i])] = true;
-  const StampKind kind = has[AtAnswers] ? AtAnswers : has[ByWrite] ? ByWrite : Mixed;
-  // Within that timing the undisturbed samples, or all of them where every one was resized or
-  // stopped.
+  const KeptRule rule = keptRule(f);
   int n = 0;
   for (int i = 0; i < f.samples; ++i)
-    if (stampKindOf(f.disturbed[i]) == kind && (f.disturbed[i] & (Resized | Stopped)) == 0)
-      kept[n++] = f.micros[i];
-  if (n > 0) return n;
-  for (int i = 0; i < f.samples; ++i)
-    if (stampKindOf(f.disturbed[i]) == kind) kept[n++] = f.micros[i];
+    if (leftOutUnder(rule, f.disturbed[i]) == 0) kept[n++] = f.micros[i];
   return n;
 }
 
@@ -110,18 +122,37 @@ MedianInterval medianInterval(const uint64_t* sorted, int n) {
 }
 
 MedianInterval medianInterval(const PartFigures& f) {
-  uint64_t kept[kMaxRepeat] = {};
+  uint64_t kept[kMaxRepeat];
   const int n = keptSamples(f, kept);
   std::sort(kept, kept + n);
   return medianInterval(kept, n);
 }
 
+double medianIntervalPercent(const PartFigures& f) {
+  const MedianInterval i = medianInterval(f);
+  const uint64_t median = partSpread(f).median;
+  if (!i.known || median == 0) return -1;
+  return 100.0 * double(std::max(median - i.low, i.high - median)) / double(median);
+}
+
 PartSpread partSpread(const PartFigures& f) {
-  uint64_t kept[kMaxRepeat] = {};  // set up to n; zeroed so that the optimiser sees it
+  uint64_t kept[kMaxRepeat];
   const int n = keptSamples(f, kept);
   if (n == 0) return {0, 0, 0};
   return {medianMicros(kept, n), *std::min_element(kept, kept + n),
           *std::max_element(kept, kept + n)};
+}
+
+double standardDeviation(const PartFigures& f) {
+  uint64_t kept[kMaxRepeat];
+  const int n = keptSamples(f, kept);
+  if (n <= 1) return 0.0;
+  double mean = 0;
+  for (int i = 0; i < n; ++i) mean += double(kept[i]);
+  mean /= n;
+  double sum = 0;
+  for (int i = 0; i < n; ++i) sum += (double(kept[i]) - mean) * (double(kept[i]) - mean);
+  return std::sqrt(sum / n);
 }
 
 }  // namespace kombalt

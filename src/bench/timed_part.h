@@ -10,13 +10,11 @@
 #include <string>
 
 #include "bench/bench_run.h"
+#include "platform/median.h"
 #include "screen/keyboard_clock.h"
 #include "screen/terminal_query.h"
 
 namespace kombalt {
-
-// The median of n durations (the mean of the two middle ones for an even n); 0 for none.
-uint64_t medianMicros(const uint64_t* micros, int n);
 
 // What disturbed the terminal since `before` was read.
 uint8_t disturbanceSince(const Disturbances& before);
@@ -88,10 +86,13 @@ inline Timing timingOf(const RunSettings& s) {
 // "unanswered", "timed_by_write", joined by ", ".
 std::string disturbanceText(uint8_t reasons);
 
-// The durations the part's figures stand on: of one timing only (those timed at the terminal's
-// answers where there are any, else those timed by write(), else the ones half and half), and
-// within it the undisturbed ones, or all of them where every one was resized or stopped. Returns
-// how many it put into `kept`.
+// Why a counted sample is left out of its part's figures: 0 where it counts, else the bits of
+// its disturbance that put it out. The figures stand on one timing only (the samples timed at
+// the terminal's answers where there are any, else those timed by write(), else the ones half
+// and half), and within it on the undisturbed ones, or on all of them where every one was
+// resized or stopped.
+uint8_t leftOutBy(const PartFigures& f, int sample);
+// The durations that count, in run order; returns how many it put into `kept`.
 int keptSamples(const PartFigures& f, uint64_t* kept);
 // How many of the part's repetitions were disturbed in one of the ways of `which`, and by what
 // (those bits of all of them).
@@ -117,6 +118,16 @@ struct MedianInterval {
 MedianInterval medianInterval(const PartFigures& f);
 // The same of n sorted durations.
 MedianInterval medianInterval(const uint64_t* sorted, int n);
+// The wider half of that interval in per cent of the median; negative where there is none.
+double medianIntervalPercent(const PartFigures& f);
+
+// The population standard deviation of the part's kept samples, in microseconds.
+double standardDeviation(const PartFigures& f);
+
+// A count per second over a duration in microseconds, in whole units (0 for no duration).
+inline uint64_t perSecond(uint64_t count, uint64_t micros) {
+  return micros ? count * 1000000 / micros : 0;
+}
 
 inline uint64_t partMedian(const BenchRun& run, Part part, Method m) {
   return partSpread(run.parts[part][m]).median;
@@ -124,8 +135,7 @@ inline uint64_t partMedian(const BenchRun& run, Part part, Method m) {
 
 // A part's lines a second from its median (0 for a method that did not run).
 inline uint64_t partLineRate(const BenchRun& run, Part part, Method m) {
-  const uint64_t median = partMedian(run, part, m);
-  return median ? uint64_t(run.parts[part][m].counts.lines) * 1000000 / median : 0;
+  return perSecond(run.parts[part][m].counts.lines, partMedian(run, part, m));
 }
 
 }  // namespace kombalt

@@ -19,8 +19,9 @@ namespace kombalt {
 namespace {
 
 constexpr int kDrawing = 2;
-// The record's own version: 2 added `schema`, `host`, and null for a method not run in `result`.
-constexpr int kSchema = 2;
+// The record's own version: 2 added `schema`, `host`, and null for a method not run in `result`;
+// 3 added each sample's `kept`.
+constexpr int kSchema = 3;
 
 // Fields in the order they are set, the parts in the order of the run.
 using json = nlohmann::ordered_json;
@@ -35,10 +36,6 @@ const char* methodsName(MethodSelection s) {
       break;
   }
   return "both";
-}
-
-uint64_t perSecond(uint64_t count, uint64_t micros) {
-  return micros ? count * 1000000 / micros : 0;
 }
 
 // ISO 8601 with the local offset, from the run's DOS date and time.
@@ -63,8 +60,6 @@ json partJson(const BenchRun& run, const PartInfo& part, Method m) {
   if (f.samples == 0) return nullptr;  // the method did not run
   const PartSpread spread = partSpread(f);
   const uint64_t median = spread.median;
-  uint64_t kept[kMaxRepeat];
-  const int keptCount = keptSamples(f, kept);
   json j;
   j["lines"] = f.counts.lines;
   if (part.charRate) j["characters"] = f.counts.chars;
@@ -77,11 +72,17 @@ json partJson(const BenchRun& run, const PartInfo& part, Method m) {
   for (int i = 0; i < f.samples; ++i)
     disturbed.push_back(f.disturbed[i] ? json(disturbanceText(f.disturbed[i])) : json(nullptr));
   j["disturbed"] = disturbed;
-  // The figures below stand on the undisturbed samples where there are any.
+  // Which samples the figures below stand on, and why each other one does not count.
+  json kept = json::array();
+  for (int i = 0; i < f.samples; ++i) {
+    const uint8_t out = leftOutBy(f, i);
+    kept.push_back(out ? json(disturbanceText(out)) : json(true));
+  }
+  j["kept"] = kept;
   j["median_us"] = median;
   j["min_us"] = spread.min;
   j["max_us"] = spread.max;
-  j["stddev_us"] = standardDeviation(kept, keptCount);
+  j["stddev_us"] = standardDeviation(f);
   j["bytes"] = f.bytes;
   j["bytes_per_run"] = f.bytes / uint64_t(f.samples);
   j["writes_per_run"] = f.writes / uint64_t(f.samples);
@@ -133,16 +134,6 @@ json unansweredStamp(const BenchRun& run) {
 }
 
 }  // namespace
-
-double standardDeviation(const uint64_t* micros, int n) {
-  if (n <= 1) return 0.0;
-  double mean = 0;
-  for (int i = 0; i < n; ++i) mean += double(micros[i]);
-  mean /= n;
-  double sum = 0;
-  for (int i = 0; i < n; ++i) sum += (double(micros[i]) - mean) * (double(micros[i]) - mean);
-  return std::sqrt(sum / n);
-}
 
 std::string resultsJson(const RunFigures& f, const JsonContext& c) {
   json j;

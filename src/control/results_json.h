@@ -27,7 +27,4 @@ std::string resultsJson(const RunFigures& figures, const JsonContext& context);
 // file gets whole lines only. Its failure names the path.
 Result<> appendJsonLine(const std::string& path, const std::string& line);
 
-// The population standard deviation of n samples, in microseconds.
-double standardDeviation(const uint64_t* micros, int n);
-
 }  // namespace kombalt

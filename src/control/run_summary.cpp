@@ -10,21 +10,12 @@
 namespace kombalt {
 namespace {
 
-// The wider half of the median's 95 % interval, in per cent of the median; negative where the
-// samples are too few for one.
-double intervalPercent(const PartFigures& part) {
-  const MedianInterval i = medianInterval(part);
-  const uint64_t median = partSpread(part).median;
-  if (!i.known || median == 0) return -1;
-  return 100.0 * double(std::max(median - i.low, i.high - median)) / double(median);
-}
-
 std::string tableLine(const RunFigures& f, const PartInfo& p) {
   std::string line = "kombalt: " + titleColumn(p);
   for (Method m : {Direct, Bios}) {
     const PartFigures& part = f.run.parts[p.part][m];
     char text[48];
-    const double interval = intervalPercent(part);
+    const double interval = medianIntervalPercent(part);
     if (part.samples == 0)
       snprintf(text, sizeof text, "%10s%9s", "-", "");
     else if (interval < 0)
@@ -110,7 +101,7 @@ void intervalLines(const RunFigures& f, std::vector<std::string>& lines) {
     for (Method m : {Direct, Bios}) {
       const PartFigures& part = f.run.parts[p.part][m];
       if (part.samples == 0) continue;
-      const double interval = intervalPercent(part);
+      const double interval = medianIntervalPercent(part);
       if (interval < 0) fewest = std::min(fewest, part.samples);
       if (interval <= kIntervalWarnPercent) continue;
       const double ratio = interval / kIntervalWarnPercent;
@@ -119,13 +110,14 @@ void intervalLines(const RunFigures& f, std::vector<std::string>& lines) {
       snprintf(spread, sizeof spread, " \u00b1%.1f %%: ", interval);
       lines.push_back("kombalt: " + std::string(p.title) + " " + shortName(m) + spread +
                       (needed > kMaxRepeat
-                           ? "not sure at 100 repetitions"
+                           ? "not sure at " + std::to_string(kMaxRepeat) + " repetitions"
                            : "about " + std::to_string(needed) + " repetitions give \u00b110 %"));
     }
   if (fewest <= kMaxRepeat)
     lines.push_back("kombalt: " + std::to_string(fewest) +
                     (fewest == 1 ? " sample a part is" : " samples a part are") +
-                    " too few for a 95 % interval; --min-time takes 6");
+                    " too few for a 95 % interval; --min-time takes " +
+                    std::to_string(kMinTimeRepetitions));
 }
 
 }  // namespace

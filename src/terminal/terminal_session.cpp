@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/median.h"
 #include "terminal/glyphs.h"
 #include "terminal/terminal_restore.h"
 
@@ -145,8 +146,7 @@ void TerminalSession::measureRoundTrip() {
     if (!answered) return;
     trip = platform::steadyMicros() - start;
   }
-  std::sort(trips, trips + kTrips);
-  roundTrip_ = int64_t(trips[kTrips / 2]);
+  roundTrip_ = int64_t(medianMicros(trips, kTrips));
 }
 
 uint32_t TerminalSession::ask(std::string_view bytes,
