@@ -50,11 +50,10 @@ void say(const std::string& message) {
   fprintf(stderr, "kombalt: %s\n", validUtf8(message).c_str());
 }
 
-// The method argument the run went without: the program, which parsed it, took anything but
-// /BIOS and /VRAM for both methods.
+// The method argument the run went without: anything but /BIOS and /VRAM measures both methods.
 void warnOfTheMethodArgument() {
   static bool warned = false;
-  if (warned || gOptions.arguments.empty() || methodSelection != MethodSelection::Both) return;
+  if (warned || gOptions.arguments.empty() || gOptions.methods != MethodSelection::Both) return;
   warned = true;
   say("'" + gOptions.arguments[0] + "' is not /BIOS or /VRAM: both methods were measured");
 }
@@ -156,24 +155,20 @@ int runProgram(int argc, char** argv) {
     trace = opened.value();
   }
   RunSettings settings;
+  settings.methods = gOptions.methods;
   settings.batch = gOptions.batch;
   settings.repeat = gOptions.repeat;
   settings.settleMs = gOptions.settleMs;
   settings.minTimeMs = gOptions.minTimeMs;
   settings.hasComment = gOptions.hasComment;
   settings.comment = cutLikeTheEditor(shiftJisFromUtf8(gOptions.comment));
-  // The program sees its name and the arguments that are no options, as the original did.
-  // (a copy: the method argument is upper-cased in place)
-  std::vector<std::string> arguments = gOptions.arguments;
-  std::vector<char*> args{argv[0]};
-  for (std::string& a : arguments) args.push_back(a.data());
-  args.push_back(nullptr);
   gResultsPending = true;
   std::atexit(noResults);
   RunOutcome outcome;
-  const terminal::TerminalRun run = terminal::runOnTerminal(
-      [&](int n, char** v) { return programMain(n, v, settings, outcome); }, int(args.size()) - 1,
-      args.data(), terminal::TerminalOptions{gOptions.sync, trace});
+  const std::string startedAs = argc > 0 ? argv[0] : "";
+  const terminal::TerminalRun run =
+      terminal::runOnTerminal([&] { return programMain(startedAs, settings, outcome); },
+                              terminal::TerminalOptions{gOptions.sync, trace});
   if (trace && fclose(trace) != 0) say("--trace: " + gOptions.trace + ": " + strerror(errno));
   if (!run.started) {
     gResultsPending = false;

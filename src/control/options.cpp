@@ -1,5 +1,6 @@
 #include "control/options.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,7 +33,8 @@ std::string usageText(const std::string& readme) {
          "                   and take the median\n"
          "  --min-time MS    instead of --repeat: after one warm-up, repeat each timed\n"
          "                   part until its repetitions add up to MS milliseconds and\n"
-         "                   number at least 6 (at most " +
+         "                   number at least " +
+         std::to_string(kMinTimeRepetitions) + " (at most " +
          most +
          ")\n"
          "  --json FILE      append the run's figures to FILE as one JSON line (- for\n"
@@ -42,7 +44,8 @@ std::string usageText(const std::string& readme) {
          "  --settle MS      send nothing for MS milliseconds after each counted\n"
          "                   repetition and before its start stamp, so that a watcher of\n"
          "                   the window sees each repetition's last frame apart\n"
-         "                   (0 to 10000)\n"
+         "                   (0 to " +
+         std::to_string(kMaxSettleMs) + ")\n"
          "  --sync           wrap each screen update in synchronized output where the\n"
          "                   terminal has it (mode 2026)\n"
          "  --trace FILE     write to FILE one line a write to the terminal: when, how\n"
@@ -80,7 +83,6 @@ constexpr Known kOptions[] = {{"help", false},    {"version", false}, {"batch", 
                               {"sync", false},    {"comment", true},  {"repeat", true},
                               {"json", true},     {"label", true},    {"settle", true},
                               {"min-time", true}, {"trace", true}};
-constexpr int kMaxSettleMs = 10000, kMaxMinTimeMs = 60000;
 
 const Known* findOption(const std::string& name) {
   for (const Known& k : kOptions)
@@ -163,7 +165,16 @@ Result<Options> parseOptions(int argc, const char* const* argv) {
     return failure("--repeat and --min-time: give one rule for the repetitions, not both");
   const std::vector<std::string>& a = o.arguments;
   if (!a.empty() && (a[0] == "-h" || a[0] == "/?")) o.help = true;
+  if (!a.empty()) o.methods = methodsOf(a[0]);  // later arguments are not looked at
   return o;
+}
+
+MethodSelection methodsOf(const std::string& argument) {
+  std::string upper = argument;
+  for (char& c : upper) c = char(toupper(static_cast<unsigned char>(c)));
+  if (upper == "/BIOS") return MethodSelection::BiosOnly;
+  if (upper == "/VRAM") return MethodSelection::VramOnly;
+  return MethodSelection::Both;
 }
 
 std::string cutLikeTheEditor(const std::string& s) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/run_settings.h"
 #include "platform/result.h"
 
 namespace kombalt {
@@ -25,7 +26,12 @@ struct Options {
   bool hasLabel = false;
   std::string label;                   // the run's name in the JSON line, as given
   std::vector<std::string> arguments;  // the arguments that are no options, in order
+  MethodSelection methods = MethodSelection::Both;  // what the first of them selects
 };
+
+// The methods a method argument selects: "/BIOS" or "/VRAM" after upper-casing, compared whole;
+// anything else both.
+MethodSelection methodsOf(const std::string& argument);
 
 // The options, or one line naming the option or value at fault.
 Result<Options> parseOptions(int argc, const char* const* argv);

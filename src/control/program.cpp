@@ -50,13 +50,6 @@ void showAbortScreen() {
 
 }  // namespace
 
-MethodSelection parseMethodOption(char* arg) {
-  for (char* p = arg; *p; ++p) *p = char(toupper(static_cast<unsigned char>(*p)));
-  if (strcmp(arg, "/BIOS") == 0) return MethodSelection::BiosOnly;
-  if (strcmp(arg, "/VRAM") == 0) return MethodSelection::VramOnly;
-  return MethodSelection::Both;
-}
-
 std::string buildDataFilePath(const std::string& exePath) {
   const size_t slash = exePath.rfind('/');
   const std::string dir = slash == std::string::npos ? "" : exePath.substr(0, slash + 1);
@@ -162,15 +155,15 @@ void showFinalScreen(const RunOutcome& o, const RunSettings& settings) {
   setCursorShape(1);
 }
 
-int programMain(int argc, char** argv, const RunSettings& settings, RunOutcome& outcome) {
+int programMain(const std::string& startedAs, const RunSettings& settings, RunOutcome& outcome) {
   setAbortHandler(abortRun);
   unattended = settings.batch;
   screenInit();
   clearScreen();
   std::string exe = executablePath();
-  if (exe.empty() && argc > 0) exe = argv[0];
+  if (exe.empty()) exe = startedAs;
   dataFilePath = buildDataFilePath(exe);
-  methodSelection = argc > 1 ? parseMethodOption(argv[1]) : MethodSelection::Both;
+  methodSelection = settings.methods;
   const int16_t row = getCursorRow(), col = getCursorCol();
   if (!isSupportedVideoMode(screenContext.videoMode)) {
     biosPutString(row, col, "KOMBALT can't run without video-mode 03h/70h/71h/73h.", 0x0F);

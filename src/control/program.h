@@ -10,8 +10,6 @@
 
 namespace kombalt {
 
-// Upper-cases `arg` in place and compares it whole with "/BIOS" and "/VRAM".
-MethodSelection parseMethodOption(char* arg);
 // `exePath` is the running executable's own path; a bare name reads from the current directory.
 std::string buildDataFilePath(const std::string& exePath);
 // The path of the running executable, or an empty string where the system does not tell it.
@@ -25,9 +23,11 @@ inline bool isLargeEnough(int columns, int rows) {
   return columns >= kMinColumns && rows >= kMinRows;
 }
 
-// The run with these settings; `outcome` receives what happened (nothing when it ends by the
-// abort path, which ends the process).
-int programMain(int argc, char** argv, const RunSettings& settings, RunOutcome& outcome);
+// The run with these settings, which set `methodSelection` for the engine; `startedAs` is the
+// program's name as it was started, where the test text is looked for when the system does not
+// tell the executable's path. `outcome` receives what happened (nothing when it ends by the abort
+// path, which ends the process).
+int programMain(const std::string& startedAs, const RunSettings& settings, RunOutcome& outcome);
 
 // The exit status of an unattended run that did not finish.
 constexpr int kExitNotFinished = 3;

@@ -48,7 +48,7 @@ TerminalFacts describe(const TerminalSize& size, const TerminalCaps& caps,
 
 }  // namespace
 
-TerminalRun runOnTerminal(const Program& program, int argc, char** argv, TerminalOptions options) {
+TerminalRun runOnTerminal(const Program& program, TerminalOptions options) {
   TerminalRun run;
   TerminalSession session;
   if (const Result<> opened = session.open(); !opened) {
@@ -79,7 +79,7 @@ TerminalRun runOnTerminal(const Program& program, int argc, char** argv, Termina
   platform::setCurrentMachine(&machine);
   display.begin(machine);
 
-  run.status = program(argc, argv);
+  run.status = program();
   session.restore();
   run.terminal = machine.terminal;
   platform::setCurrentMachine(nullptr);

@@ -11,9 +11,9 @@
 
 namespace kombalt::terminal {
 
-// The program run on the terminal: it gets the arguments and returns its status; a callable,
-// so that the caller can take what it hands back.
-using Program = std::function<int(int argc, char** argv)>;
+// The program run on the terminal, which returns its status; a callable, so that the caller
+// can hand it its settings and take what it hands back.
+using Program = std::function<int()>;
 
 struct TerminalOptions {
   bool synchronize = false;  // wrap each call's output in synchronized output, where there is one
@@ -29,7 +29,6 @@ struct TerminalRun {
 };
 
 // Returns once the program has ended and the terminal is restored.
-TerminalRun runOnTerminal(const Program& program, int argc, char** argv,
-                          TerminalOptions options = {});
+TerminalRun runOnTerminal(const Program& program, TerminalOptions options = {});
 
 }  // namespace kombalt::terminal

@@ -33,9 +33,7 @@ class FifthPart : public ::testing::Test {
     t.m.clock = &clock;
     t.m.keySource = &keys;
     settings.batch = true;
-    char name[] = "kombalt";
-    char* argv[] = {name, nullptr};
-    ASSERT_EQ(programMain(1, argv, settings, outcome), 0);
+    ASSERT_EQ(programMain("kombalt", settings, outcome), 0);
     ASSERT_TRUE(outcome.finished);
   }
 };

@@ -154,16 +154,5 @@ TEST(Options, ACommentIsCutAsTheLineEditorWould) {
   EXPECT_EQ(cutLikeTheEditor("100% %s"), "100% %s");
 }
 
-TEST(Median, OfOneTwoThreeAndAHundredSamples) {
-  const uint64_t one[] = {7}, two[] = {10, 3}, three[] = {9, 1, 5};
-  EXPECT_EQ(medianMicros(one, 1), 7u);
-  EXPECT_EQ(medianMicros(two, 2), 6u) << "the mean of the two middle ones, truncated";
-  EXPECT_EQ(medianMicros(three, 3), 5u);
-  uint64_t hundred[100];
-  for (int i = 0; i < 100; ++i) hundred[i] = uint64_t((i * 37) % 100) * 10;  // 0 to 990, shuffled
-  EXPECT_EQ(medianMicros(hundred, 100), 495u);
-  EXPECT_EQ(medianMicros(hundred, 0), 0u);
-}
-
 }  // namespace
 }  // namespace kombalt

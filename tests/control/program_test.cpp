@@ -11,6 +11,7 @@
 #include "bench/part_table.h"
 #include "bench/report.h"
 #include "bench/saved_palette.h"
+#include "control/options.h"
 #include "screen/bios_text.h"
 #include "screen/screen_context.h"
 #include "support/test_machine.h"
@@ -24,21 +25,20 @@ using testing::sized;
 using testing::sjis;
 using testing::TestMachine;
 
-// Runs the entry; past the mode gate the opening prompt is declined with Escape, which ends the
-// process through the abort screen (-2 here).
+// Runs the entry as the program's main does, its settings from the command line; past the mode
+// gate the opening prompt is declined with Escape, which ends the process through the abort
+// screen (-2 here).
 int runEntry(std::vector<std::string> args, TestMachine* t = nullptr) {
   RunOutcome outcome;
   if (t) t->keys.add({platform::scan::kEscape, 0x1B});
-  std::vector<std::vector<char>> storage;
-  std::vector<char*> argv;
-  for (auto& a : args) {
-    storage.emplace_back(a.begin(), a.end());
-    storage.back().push_back('\0');
-  }
-  for (auto& s : storage) argv.push_back(s.data());
-  argv.push_back(nullptr);
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  const Result<Options> options = parseOptions(int(argv.size()), argv.data());
+  EXPECT_TRUE(options) << options.reason();
+  RunSettings settings;
+  settings.methods = options.value().methods;
   try {
-    return programMain(int(args.size()), argv.data(), RunSettings{}, outcome);
+    return programMain(args[0], settings, outcome);
   } catch (const platform::ExitCalled& e) {
     return e.status == 0 ? -2 : e.status;
   }
@@ -50,25 +50,21 @@ TEST(MethodOption, IsUpperCasedAndComparedWhole) {
       {{"kombalt", "/vram"}, MethodSelection::VramOnly},
       {{"kombalt", "/Bios"}, MethodSelection::BiosOnly},
       {{"kombalt", "/BIOS"}, MethodSelection::BiosOnly},
+      {{"kombalt", "/vRaM"}, MethodSelection::VramOnly},
       {{"kombalt", "/BIOS2"}, MethodSelection::Both},
       {{"kombalt", "/VRAM2"}, MethodSelection::Both},
       {{"kombalt", "/VRA"}, MethodSelection::Both},
       {{"kombalt", "-BIOS"}, MethodSelection::Both},
       {{"kombalt", "/VRAM", "/BIOS"}, MethodSelection::VramOnly},
+      {{"kombalt", "--batch", "/bios"}, MethodSelection::BiosOnly},
       {{"kombalt", ""}, MethodSelection::Both},
   };
   for (const auto& [args, expected] : cases) {
-    SCOPED_TRACE(args.size() > 1 ? args[1] : "(none)");
+    SCOPED_TRACE(args.size() > 1 ? args.back() : "(none)");
     TestMachine t(sized(25, 80));
     EXPECT_EQ(runEntry(args, &t), -2);
     EXPECT_EQ(methodSelection, expected);
   }
-}
-
-TEST(MethodOption, UpperCasesTheArgumentInPlace) {
-  char arg[] = "/vRaM";
-  EXPECT_EQ(parseMethodOption(arg), MethodSelection::VramOnly);
-  EXPECT_STREQ(arg, "/VRAM");
 }
 
 TEST(DataFilePath, IsTheExecutablesDirectoryOfAnyLength) {

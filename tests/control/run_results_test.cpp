@@ -48,10 +48,9 @@ class Run : public ::testing::Test {
     methodSelection = MethodSelection::Both;
   }
   int run(std::string method = "") {
-    char name[] = "kombalt";
-    char* argv[] = {name, method.data(), nullptr};
     outcome = RunOutcome{};
-    return programMain(method.empty() ? 1 : 2, argv, settings, outcome);
+    settings.methods = methodsOf(method);
+    return programMain("kombalt", settings, outcome);
   }
   nlohmann::json json() const {
     return nlohmann::json::parse(resultsJson(outcome.figures, {"1.2.0", false, settings.repeat}));

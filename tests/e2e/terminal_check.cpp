@@ -50,10 +50,10 @@ int idle() {
   return 0;
 }
 
-int check(int argc, char** argv) {
+int check(const char* scenario) {
   screenInit();
-  if (argc > 1 && strcmp(argv[1], "widgets") == 0) return widgets();
-  if (argc > 1 && strcmp(argv[1], "idle") == 0) return idle();
+  if (strcmp(scenario, "widgets") == 0) return widgets();
+  if (strcmp(scenario, "idle") == 0) return idle();
   clearScreen();
   biosPutString(0, 0, "terminal check", 0x70);
   biosPutString(1, 0, "\x93\xfa\x96\x7b\x8c\xea\x83\x65\x83\x4c\x83\x58\x83\x67",
@@ -104,7 +104,9 @@ int check(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const kombalt::terminal::TerminalRun run = kombalt::terminal::runOnTerminal(check, argc, argv);
+  const char* scenario = argc > 1 ? argv[1] : "";
+  const kombalt::terminal::TerminalRun run =
+      kombalt::terminal::runOnTerminal([scenario] { return check(scenario); });
   if (!run.started) fprintf(stderr, "terminal_check: %s\n", run.error.c_str());
   return run.status;
 }

@@ -79,7 +79,7 @@ void putLine(int16_t row, int16_t col, const char* text, TextAttr attr) {
   biosPutString(row, col, text, attr);
 }
 
-int scenario(int, char**) {
+int scenario() {
   screenInit();
   setCursorShape(0);
   setTextColor(0x1F);
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   gOut = argv[1];
-  const terminal::TerminalRun run = terminal::runOnTerminal(scenario, argc, argv);
+  const terminal::TerminalRun run = terminal::runOnTerminal(scenario);
   std::ofstream(gOut + "/status") << run.status << "\n";
   return run.status;
 }
