@@ -2,22 +2,36 @@
 import copy
 import json
 
+from kombalt_tools import stats
+
 PARTS = {"paging": ("characters", 462900), "full_scroll": ("lines", 465),
          "stacked_scroll": ("lines", 1960), "side_by_side_scroll": ("lines", 1864)}
 
 
 def figures(unit, count, samples_us, disturbed=None):
-    us = sorted(samples_us)
-    n = len(us)
-    median = us[n // 2] if n % 2 else (us[n // 2 - 1] + us[n // 2]) // 2
-    f = {"lines": count if unit == "lines" else count // 30, "samples_us": list(samples_us),
-         "disturbed": disturbed or [None] * len(samples_us), "median_us": median,
-         "min_us": us[0], "max_us": us[-1], "stddev_us": 0, "bytes": 1000, "bytes_per_run": 1000,
-         "writes_per_run": 10, "lines_per_second": 0}
+    f = {"lines": count if unit == "lines" else count // 30, "bytes": 1000, "bytes_per_run": 1000,
+         "writes_per_run": 10}
     if unit == "characters":
         f["characters"] = count
-        f["characters_per_second"] = count * 1000000 // median
-    f["lines_per_second"] = f["lines"] * 1000000 // median
+    return set_samples(f, samples_us, disturbed)
+
+
+def set_samples(f, samples_us, disturbed=None, kept=None):
+    """The part's samples, what disturbed them and which count (by default the undisturbed,
+    else all), and every figure they give."""
+    disturbed = disturbed or [None] * len(samples_us)
+    if kept is None:
+        kept = [d is None for d in disturbed]
+        kept = kept if any(kept) else [True] * len(kept)
+    marks = [True if k is True else (k or d or "resized") for k, d in zip(kept, disturbed)]
+    counted = [s for s, k in zip(samples_us, marks) if k is True]
+    median = stats.median(counted)
+    f.update({"repetitions": len(samples_us), "samples_us": list(samples_us),
+              "disturbed": list(disturbed), "kept": marks, "median_us": median,
+              "min_us": min(counted), "max_us": max(counted), "stddev_us": 0})
+    for unit in ("characters", "lines"):
+        if unit in f:
+            f[unit + "_per_second"] = int(stats.rate(f[unit], median))
     return f
 
 
@@ -32,7 +46,7 @@ def record(label, micros, date="2026-12-20T10:00:00+00:00", methods=("direct", "
         for m, base in zip(("direct", "bios"), pair):
             spread = [base + base * k // 20 for k in range(samples)]
             parts[part][m] = figures(unit, count, spread) if m in methods else None
-    r = {"program": "kombalt", "schema": 2, "version": "1.4.0", "label": label, "drawing": 2,
+    r = {"program": "kombalt", "schema": 3, "version": "1.6.0", "label": label, "drawing": 2,
          "date": date, "host": host or {"kernel": "Linux 6.18", "machine": "x86_64",
                                         "cpu": "Test CPU", "cores": 4},
          "terminal": {"rows": 25, "columns": 80}, "repeat": samples, "parts": parts}
@@ -48,7 +62,7 @@ def points_of(parts, method):
     chars = parts["paging"][method]["characters_per_second"]
     lines = sum(parts[p][method]["lines"] for p in PARTS if p != "paging")
     micros = sum(parts[p][method]["median_us"] for p in PARTS if p != "paging")
-    return chars * (lines * 1000000 // micros) // 20000
+    return chars * int(stats.rate(lines, micros)) // 20000
 
 
 def lines(*records):

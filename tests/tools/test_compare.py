@@ -5,8 +5,8 @@ import io
 import math
 import unittest
 
-from fixtures import lines, record
-from kombalt_tools import compare, figures, ranking, records
+from fixtures import lines, record, set_samples
+from kombalt_tools import compare, figures, ranking, records, stats
 
 COL = figures.Column("full_scroll", "bios", "lines")
 
@@ -19,10 +19,7 @@ def survey(*terminals, rounds=3):
             r = record(label, 1000, survey_round=k)
             for part in r["parts"].values():
                 for f in part.values():
-                    us = durations(k)
-                    f["samples_us"] = us
-                    f["disturbed"] = [None] * len(us)
-                    f["median_us"] = sorted(us)[len(us) // 2]
+                    set_samples(f, durations(k))
             recs.append(r)
     runs = records.read_runs(["-"], "t", stdin=io.BytesIO(lines(*recs).encode()))
     return figures.group_runs(runs)
@@ -100,9 +97,9 @@ class Ratio(unittest.TestCase):
         self.assertAlmostEqual(r.value, 2.0, delta=0.01)
 
     def test_the_expansion_meets_the_table_of_t(self):
-        self.assertAlmostEqual(compare.t975(31), 2.040, delta=0.001)
-        self.assertAlmostEqual(compare.t975(98), 1.984, delta=0.001)
-        self.assertEqual(compare.t975(2), 4.303)
+        self.assertAlmostEqual(stats.t975(31), 2.040, delta=0.001)
+        self.assertAlmostEqual(stats.t975(98), 1.984, delta=0.001)
+        self.assertEqual(stats.t975(2), 4.303)
 
 
 class Ranking(unittest.TestCase):

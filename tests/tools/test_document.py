@@ -107,7 +107,7 @@ class TheDocument(unittest.TestCase):
         self.assertIsNone(self.answered["result"]["direct"], "a method not run is null")
         self.assertEqual(self.silent["terminal"]["probe_answered"], False)
         self.assertIsNotNone(self.silent["unanswered_stamp"])
-        self.assertEqual(self.answered["schema"], 2)
+        self.assertEqual(self.answered["schema"], 3)
         self.assertNotIn(os.uname().nodename, json.dumps(self.answered["host"]),
                          "the host's name is never written")
 

@@ -3,7 +3,7 @@ samples and whiskers, the ranking's order and verdicts."""
 import io
 import unittest
 
-from fixtures import changed, lines, record
+from fixtures import changed, lines, record, set_samples
 from kombalt_tools import figures, records, stats
 
 
@@ -14,8 +14,10 @@ def runs_of(*recs):
 class Median(unittest.TestCase):
     def test_odd_even_and_none(self):
         self.assertEqual(stats.median([3, 1, 2]), 2)
-        self.assertEqual(stats.median([4, 1, 3, 2]), 2.5, "the mean of the two middle ones")
-        self.assertEqual(stats.median([10, 20]), 15)
+        self.assertEqual(stats.median([4, 1, 3, 2]), 2, "integers: the mean of the two middle "
+                         "ones rounded down, as the program's median_us")
+        self.assertEqual(stats.median([4.0, 1.0, 3.0, 2.0]), 2.5, "rates: the mean itself")
+        self.assertEqual(stats.median([10, 21]), 15)
         self.assertIsNone(stats.median([]))
 
     def test_geometric_mean(self):
@@ -46,8 +48,7 @@ class Marks(unittest.TestCase):
 
     def test_disturbed_samples_are_not_among_the_kept(self):
         r = record("st", 1000, samples=3)
-        r["parts"]["full_scroll"]["bios"]["disturbed"] = [None, "resized", None]
-        r["parts"]["full_scroll"]["bios"]["samples_us"] = [1000, 90000, 1100]
+        set_samples(r["parts"]["full_scroll"]["bios"], [1000, 90000, 1100], [None, "resized", None])
         m = figures.mark(figures.group_runs(runs_of(r))[0], self.column())
         self.assertEqual(m.count, 2)
         self.assertAlmostEqual(m.low, 465e6 / 1100, msg="the resized sample is no whisker")

@@ -6,8 +6,8 @@ import os
 import tempfile
 import unittest
 
-from fixtures import changed, lines, record
-from kombalt_tools import cli, records
+from fixtures import changed, lines, record, set_samples
+from kombalt_tools import cli, records, stats
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -106,7 +106,7 @@ class OldAndPartialRecords(unittest.TestCase):
         self.assertEqual([r.label for r in runs], ["urxvt", "GNU screen in xterm",
                                                    "xfce4-terminal"])
         self.assertTrue(all(r.schema == 1 for r in runs))
-        self.assertEqual(runs[0].parts["full_scroll"]["bios"].rate, 122950)
+        self.assertEqual(int(runs[0].parts["full_scroll"]["bios"].rate), 122950)
 
     def test_a_method_that_did_not_run_has_no_points(self):
         bios_only = record("st", 1000, methods=("bios",))
@@ -119,11 +119,34 @@ class OldAndPartialRecords(unittest.TestCase):
         del old["schema"]
         self.assertIsNone(read(lines(old))[0].points["direct"])
 
-    def test_kept_samples_are_the_undisturbed_ones(self):
+    def test_kept_samples_are_the_ones_the_program_marked(self):
         r = record("x", 1000, samples=3)
-        r["parts"]["paging"]["direct"]["disturbed"] = ["resized", None, None]
+        set_samples(r["parts"]["paging"]["direct"], [1000, 1050, 1100], ["resized", None, None])
         f = read(lines(r))[0].parts["paging"]["direct"]
         self.assertEqual((f.kept_us, f.samples), ([1050, 1100], 3))
+        # The first stamp unanswered: its sample is half one timing and half the other, the rest
+        # timed by write(); the program kept the five of one timing, and so do the tools.
+        set_samples(r["parts"]["paging"]["direct"], [150000, 100000, 110000, 120000, 130000, 140000],
+                    ["unanswered"] + ["timed_by_write"] * 5,
+                    ["unanswered", True, True, True, True, True])
+        f = read(lines(r))[0].parts["paging"]["direct"]
+        self.assertEqual(f.kept_us, [100000, 110000, 120000, 130000, 140000])
+        self.assertEqual(stats.median(f.kept_us), 120000)
+
+    def test_records_before_kept_keep_the_undisturbed_ones(self):
+        r = record("x", 1000, samples=3)
+        set_samples(r["parts"]["paging"]["direct"], [1000, 1050, 1100], ["resized", None, None])
+        r["schema"] = 2
+        del r["parts"]["paging"]["direct"]["kept"]
+        self.assertEqual(read(lines(r))[0].parts["paging"]["direct"].kept_us, [1050, 1100])
+
+    def test_kept_marks_are_checked(self):
+        for marks in ([True, True], [True, False, True], [1, True, True], ["x", "y", "z"]):
+            r = record("x", 1000, samples=3)
+            r["parts"]["paging"]["direct"]["kept"] = marks
+            with self.assertRaises(cli.Failure, msg=marks) as caught:
+                read(lines(r))
+            self.assertIn("parts.paging.direct.kept", str(caught.exception))
 
 
 if __name__ == "__main__":

@@ -6,28 +6,9 @@ a round puts every terminal in the same minutes of the machine, so each round gi
 is Student's t over the logarithms of those ratios. The rounds are what is repeated
 independently; the samples within a round share its minutes and would make it look surer than
 it is. One round gives no interval."""
-import math
 from dataclasses import dataclass
 
 from . import figures, stats
-
-CONFIDENCE = 0.95
-
-# Student's t, two-sided 95 %, by degrees of freedom; beyond the table its expansion about the
-# normal quantile, which meets the table's last entry within 0.001.
-_T975 = (12.706, 4.303, 3.182, 2.776, 2.571, 2.447, 2.365, 2.306, 2.262, 2.228, 2.201, 2.179,
-         2.160, 2.145, 2.131, 2.120, 2.110, 2.101, 2.093, 2.086, 2.080, 2.074, 2.069, 2.064,
-         2.060, 2.056, 2.052, 2.048, 2.045, 2.042)
-_Z975 = 1.959964
-
-
-def t975(df):
-    if df <= len(_T975):
-        return _T975[df - 1]
-    z = _Z975
-    return (z + (z ** 3 + z) / (4 * df) + (5 * z ** 5 + 16 * z ** 3 + 3 * z) / (96 * df ** 2)
-            + (3 * z ** 7 + 19 * z ** 5 + 17 * z ** 3 - 15 * z) / (384 * df ** 3))
-
 
 @dataclass
 class Interval:
@@ -49,25 +30,20 @@ class Interval:
 
 
 def rounds_of(group, column, measure):
-    """round -> (count, the kept durations) of one part and method; a run outside a survey is
-    a round of its own."""
+    """round -> the figures of one part and method; a run outside a survey is a round of its
+    own."""
     out = {}
     for k, r in enumerate(group.runs):
         f = figures.figures_of(r, column, measure)
         if f is not None and f.kept_us:
-            out[r.survey_round or -(k + 1)] = (f.count, sorted(f.kept_us))
+            out[r.survey_round or -(k + 1)] = f
     return out
-
-
-def _rate(count, durations):
-    m = stats.median(durations)
-    return count * 1e6 / m if m else None
 
 
 def rate(rounds):
     """The figure of a terminal from its rounds: the median of the rounds' rates (each from its
     median)."""
-    rates = [_rate(c, d) for c, d in rounds.values()]
+    rates = [f.rate for f in rounds.values()]
     rates = [x for x in rates if x]
     return stats.median(rates) if rates else None
 
@@ -79,21 +55,9 @@ def per_round(cols):
     keys = sorted(set().union(*[set(ra) & set(rb) for ra, rb in cols]))
     ratios = []
     for k in keys:
-        each = [_rate(*ra[k]) / _rate(*rb[k]) for ra, rb in cols if k in ra and k in rb]
+        each = [ra[k].rate / rb[k].rate for ra, rb in cols if k in ra and k in rb]
         ratios.append(stats.geometric_mean(each))
     return ratios
-
-
-def t_interval(ratios):
-    """(low, high) of the geometric mean of the ratios at 95 %; None for fewer than two."""
-    n = len(ratios)
-    if n < 2:
-        return None
-    logs = [math.log(x) for x in ratios]
-    mean = sum(logs) / n
-    sd = math.sqrt(sum((x - mean) ** 2 for x in logs) / (n - 1))
-    half = t975(n - 1) * sd / math.sqrt(n)
-    return math.exp(mean - half), math.exp(mean + half)
 
 
 def ratio(a, b):
@@ -103,7 +67,7 @@ def ratio(a, b):
     if not cols:
         return None
     point = stats.geometric_mean([rate(ra) / rate(rb) for ra, rb in cols])
-    bounds = t_interval(per_round(cols))
+    bounds = stats.t_interval(per_round(cols))
     if bounds is None:
         return Interval(point)
     # The figure is the median of the rounds' rates, the interval lies about their mean: where

@@ -7,6 +7,7 @@ import sys
 import unicodedata
 from dataclasses import dataclass, field
 
+from . import stats
 from .cli import Failure, clean, say
 
 METHODS = ("direct", "bios")
@@ -14,27 +15,35 @@ METHODS = ("direct", "bios")
 OLDEST_SCHEMA = 1
 
 
-@dataclass
-class PartFigures:
-    """One timed part of one method in one run: the rate of its median, and its kept samples'
-    durations (the undisturbed ones, else all, as kombalt chose them)."""
-    unit: str            # "characters" or "lines"
-    count: int           # what one repetition drew, in that unit
-    rate: float          # per second, from the median
-    kept_us: list        # the durations the median stands on
-    samples: int         # all samples, disturbed ones included
+class _Rated:
+    """A part's figures whose rate is their count over the median of their kept durations, as
+    the program's own rates are."""
+
+    @property
+    def rate(self):
+        return stats.rate(self.count, stats.median(self.kept_us))
 
     def rate_of(self, micros):
-        return self.count * 1e6 / micros if micros > 0 else 0.0
+        return stats.rate(self.count, micros)
 
 
 @dataclass
-class ShownFigures:
+class PartFigures(_Rated):
+    """One timed part of one method in one run: what one repetition drew and the durations its
+    figures stand on (those the program marked `kept`; in records before schema 3 the
+    undisturbed ones, else all)."""
+    unit: str            # "characters" or "lines"
+    count: int           # what one repetition drew, in that unit
+    kept_us: list        # the durations the median stands on
+    samples: int         # all samples, the ones left out included
+
+
+@dataclass
+class ShownFigures(_Rated):
     """What the window showed of one part and method: each repetition's outcome ("shown",
     "unsettled", "no_frame"), the shown durations, the frames the watcher saw."""
     unit: str
     count: int
-    rate: float          # per second from the median of the shown; None where none was
     kept_us: list        # the shown durations
     outcomes: list
     frames: list
@@ -42,9 +51,6 @@ class ShownFigures:
     @property
     def samples(self):
         return len(self.outcomes)
-
-    def rate_of(self, micros):
-        return self.count * 1e6 / micros if micros > 0 else 0.0
 
 
 @dataclass
@@ -125,7 +131,7 @@ def _rate(obj, key, where):
     return float(v)
 
 
-def _part(figures, where):
+def _part(figures, where, schema):
     if figures is None:
         return None
     if not isinstance(figures, dict):
@@ -133,7 +139,9 @@ def _part(figures, where):
     where += "."
     unit = "characters" if "characters" in figures else "lines"
     count = _integer(figures, unit, where)
-    rate = _rate(figures, unit + "_per_second", where)
+    # The record's own rate is checked though the tools take theirs from the kept samples, so
+    # that a record with a hostile one is refused whole.
+    _rate(figures, unit + "_per_second", where)
     samples = _get(figures, "samples_us", where)
     if not isinstance(samples, list) or not samples or not all(
             isinstance(s, int) and not isinstance(s, bool) and s >= 0 for s in samples):
@@ -142,10 +150,24 @@ def _part(figures, where):
     if not isinstance(disturbed, list) or len(disturbed) != len(samples) or not all(
             d is None or isinstance(d, str) for d in disturbed):
         raise BadRecord(f"{where}disturbed: not a list of null or text, one a sample")
-    kept = [s for s, d in zip(samples, disturbed) if d is None]
-    if not kept:  # every one disturbed: the part's median has them all
-        kept = list(samples)
-    return PartFigures(unit, count, rate, kept, len(samples))
+    return PartFigures(unit, count, _kept(figures, samples, disturbed, schema, where),
+                       len(samples))
+
+
+def _kept(figures, samples, disturbed, schema, where):
+    """The durations the program's figures stand on: from schema 3 each sample's `kept`, true or
+    why not; before it the undisturbed ones, else all of them."""
+    if schema < 3:
+        kept = [s for s, d in zip(samples, disturbed) if d is None]
+        return kept or list(samples)
+    marks = _get(figures, "kept", where)
+    if not isinstance(marks, list) or len(marks) != len(samples) or not all(
+            k is True or isinstance(k, str) for k in marks):
+        raise BadRecord(f"{where}kept: not a list of true or text, one a sample")
+    kept = [s for s, k in zip(samples, marks) if k is True]
+    if not kept:
+        raise BadRecord(f"{where}kept: no sample kept")
+    return kept
 
 
 def _points(result, method, parts, where):
@@ -170,7 +192,7 @@ def parse_record(obj, source):
     for name, methods in parts_obj.items():
         if not isinstance(methods, dict):
             raise BadRecord(f"parts.{name}: not an object")
-        parts[name] = {m: _part(methods.get(m), f"parts.{name}.{m}") for m in METHODS}
+        parts[name] = {m: _part(methods.get(m), f"parts.{name}.{m}", schema) for m in METHODS}
     if all(f is None for p in parts.values() for f in p.values()):
         raise BadRecord("parts: no method ran")
     terminal = obj.get("terminal") if isinstance(obj.get("terminal"), dict) else {}
@@ -247,12 +269,7 @@ def _shown_part(f, taken, where):
             isinstance(x, int) and not isinstance(x, bool) and x >= 0 for x in frames):
         raise BadRecord(f"{where}frames: not one count a repetition")
     kept = [s for s in samples if s is not None]
-    median = None
-    if kept:
-        v = sorted(kept)
-        median = v[len(v) // 2] if len(v) % 2 else (v[len(v) // 2 - 1] + v[len(v) // 2]) / 2
-    rate = taken.count * 1e6 / median if median else None
-    return ShownFigures(taken.unit, taken.count, rate, kept, list(outcomes), list(frames))
+    return ShownFigures(taken.unit, taken.count, kept, list(outcomes), list(frames))
 
 
 def _host(host):

@@ -5,6 +5,8 @@ still changing as the settle ended it is unsettled, and where the window never c
 no frame was shown (neither 0 nor unsettled)."""
 from dataclasses import dataclass
 
+from . import stats
+
 SHOWN, UNSETTLED, NO_FRAME = "shown", "unsettled", "no_frame"
 # A change in the last quarter of the settle: the window was still changing as it ended.
 UNSETTLED_PART = 0.25
@@ -52,10 +54,7 @@ def join(record, changes):
                 continue
             reps = [repetition(changes, int(s), int(e), settle_us)
                     for s, e in figures["stamps_us"]]
-            shown = sorted(r.shown_us for r in reps if r.outcome == SHOWN)
-            n = len(shown)
-            median = (shown[n // 2] if n % 2 else (shown[n // 2 - 1] + shown[n // 2]) // 2
-                      ) if n else None
+            median = stats.median(r.shown_us for r in reps if r.outcome == SHOWN)
             parts[name][m] = {
                 "outcomes": [r.outcome for r in reps],
                 "samples_us": [r.shown_us for r in reps],

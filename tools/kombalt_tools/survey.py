@@ -31,15 +31,16 @@ def parser():
                    epilog=f"Report problems and read more: {cli.readme_path(__file__)}")
     p.add_argument("--rounds", type=_count(1, 99), help="rounds, each terminal once a round in a "
                    "new order (default 3)")
-    p.add_argument("--min-time", type=_count(1, 60000), metavar="MS",
+    p.add_argument("--min-time", type=_count(1, version.MAX_MIN_TIME_MS), metavar="MS",
                    help="passed on to kombalt: each timed part repeated until its repetitions "
-                   f"add up to MS milliseconds and number at least 6 (default {DEFAULT_MIN_TIME})")
-    p.add_argument("--repeat", type=_count(1, 100), help="passed on to kombalt instead of "
+                   f"add up to MS milliseconds and number at least "
+                   f"{version.MIN_TIME_REPETITIONS} (default {DEFAULT_MIN_TIME})")
+    p.add_argument("--repeat", type=_count(1, version.MAX_REPEAT), help="passed on to kombalt instead of "
                    "--min-time: each timed part N times")
     p.add_argument("--control", metavar="NAME", help="one terminal twice a round, as NAME and "
                    "'NAME (control)': the survey says whether it tells the two apart, which it "
                    "should almost never do")
-    p.add_argument("--settle", type=_count(0, 10000), help="passed on to kombalt: milliseconds "
+    p.add_argument("--settle", type=_count(0, version.MAX_SETTLE_MS), help="passed on to kombalt: milliseconds "
                    "of nothing sent around each repetition, in which the window shows its last "
                    "frame (default 300)")
     p.add_argument("--no-watch", action="store_true", help="no watcher of the windows: the "
