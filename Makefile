@@ -2,6 +2,7 @@
 # `make test` builds and passes every test.
 BUILD      ?= build
 TEST_BUILD ?= build-test
+RELEASE_TEST_BUILD ?= build-release-test
 PERF_BUILD ?= build-perf
 PERF_ROUNDS ?= 15
 PIN_ONE_CPU := $(shell command -v taskset > /dev/null && echo taskset -c 1)
@@ -21,11 +22,17 @@ build:
 run: build
 	$(BUILD)/src/kombalt $(ARGS)
 
+# The sanitizer build runs every test. The build users get (Release, as `make`, `make install`
+# and the package build it: optimised, linked at link time) runs the tests labelled release too:
+# whole runs and their records, the engine's and the program's unit suites.
 test:
 	@scripts/ensure-deps.sh test
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKOMBALT_WERROR=ON -DKOMBALT_SANITIZE=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
+	cmake -S . -B $(RELEASE_TEST_BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(RELEASE_TEST_BUILD) -j $(JOBS) --target release_checks
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(RELEASE_TEST_BUILD) && ctest --output-on-failure -j $(JOBS) -L release
 
 # Installs what `make` built, and builds nothing itself: `sudo make install` runs no compiler and
 # no apt-get as root.
@@ -43,12 +50,11 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 	@scripts/lint-package.sh $(BUILD)/kombalt_$$(sed -n 's/^project(kombalt VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)_*.deb
 
-# Every terminal emulator installed here, in rounds (ROUNDS, REPEAT): needs a display.
-ROUNDS ?= 3
-REPEAT ?= 1
+# Every terminal emulator installed here, with the survey's own defaults (ARGS passes options):
+# needs a display.
 survey: build
 	@scripts/ensure-deps.sh survey
-	$(BUILD)/tools/kombalt-survey --program $(BUILD)/src/kombalt --rounds $(ROUNDS) --repeat $(REPEAT) $(ARGS)
+	$(BUILD)/tools/kombalt-survey --program $(BUILD)/src/kombalt $(ARGS)
 
 perf:
 	@scripts/ensure-deps.sh perf
@@ -70,4 +76,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(PERF_BUILD) build-fuzz
+	rm -rf $(BUILD) $(TEST_BUILD) $(RELEASE_TEST_BUILD) $(PERF_BUILD) build-fuzz

@@ -1,6 +1,6 @@
 // Checks a JSON Lines file of kombalt results for the end-to-end tests: every line parses, and
 // every run measured both methods with rates above zero (or one method, given /BIOS or /VRAM).
-// Usage: json_check FILE LINES [REPEAT]; prints one line a run.
+// Usage: json_check FILE LINES [REPEAT] (REPEAT 0: any number of samples); prints one line a run.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     if (j["parts"].size() < 4)
       return printf("line %d: %zu parts\n", lines + 1, j["parts"].size()), 1;
     for (const auto& [part, methods] : j["parts"].items())
-      if (methods["bios"]["samples_us"].size() != size_t(repeat))
+      if (repeat > 0 && methods["bios"]["samples_us"].size() != size_t(repeat))
         return printf("%s: not %d samples\n", part.c_str(), repeat), 1;
     printf("run %d: %s %s, %lld/%lld lines/s\n", lines + 1,
            j["terminal"]["term"].get<std::string>().c_str(), j["date"].get<std::string>().c_str(),

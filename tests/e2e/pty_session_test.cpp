@@ -15,6 +15,7 @@
 
 #include <termios.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -788,6 +789,57 @@ TEST(Answers, AStampWithoutAnswerIsTakenAtTheDrainAndWriteTimesTheRest) {
             std::string::npos)
       << summary;
   EXPECT_NE(summary.find("timed by write() from there on"), std::string::npos) << summary;
+}
+
+// What the tools make of one record: the kept samples of a part and method, and their median.
+std::string toolsReading(const nlohmann::json& record, const char* part, const char* method) {
+  char dir[] = "/tmp/kombalt-tools-XXXXXX";
+  if (!mkdtemp(dir)) return "";
+  const std::string path = std::string(dir) + "/record.jsonl";
+  std::ofstream(path) << record.dump() << "\n";
+  const std::string command =
+      "PYTHONPATH='" KOMBALT_TOOLS_DIR "' python3 -c 'import sys\n"
+      "from kombalt_tools import records, stats\n"
+      "f = records.read_runs([sys.argv[1]], \"t\")[0].parts[sys.argv[2]][sys.argv[3]]\n"
+      "print(len(f.kept_us), stats.median(f.kept_us))' " +
+      path + " " + part + " " + method;
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  system(("rm -rf " + std::string(dir)).c_str());
+  return out;
+}
+
+// The first counted stamp of a part unanswered: the program's summary, its record and the tools
+// count the same five samples timed by write() and give them the same median.
+TEST(Answers, AnUnansweredFirstStampLeavesTheSameSamplesInTheSummaryTheRecordAndTheTools) {
+  PtyTerminal t;
+  // The probe's request and the round trip's five, Paging's warm-up and six repetitions, the
+  // full-screen scroll's warm-up and the start stamp of its first repetition.
+  t.statusAnswers = 1 + 5 + 14 + 2 + 1;
+  t.screenless = true;
+  std::string summary;
+  const nlohmann::json j = batchRun(t, {"/BIOS", "--repeat", "6"}, {}, &summary);
+  ASSERT_TRUE(j.is_object()) << "no JSON line";
+  const nlohmann::json& f = j["parts"]["full_scroll"]["bios"];
+  ASSERT_EQ(f["disturbed"][0], "unanswered") << f;
+  EXPECT_EQ(f["kept"], nlohmann::json::parse(R"(["unanswered",true,true,true,true,true])"));
+  std::vector<uint64_t> kept(f["samples_us"].begin() + 1, f["samples_us"].end());
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(f["median_us"], kept[2]);
+  EXPECT_EQ(f["min_us"], kept[0]);
+  EXPECT_EQ(f["max_us"], kept[4]);
+  char shown[32];
+  snprintf(shown, sizeof shown, "%.1f", f["median_us"].get<uint64_t>() / 1000.0);
+  const size_t line = summary.find("kombalt: full-screen scroll");
+  ASSERT_NE(line, std::string::npos) << summary;
+  const std::string row = summary.substr(line, summary.find('\n', line) - line);
+  EXPECT_NE(row.find(shown), std::string::npos) << row << " (the record's median " << shown << ")";
+  EXPECT_EQ(toolsReading(j, "full_scroll", "bios"),
+            "5 " + std::to_string(f["median_us"].get<uint64_t>()) + "\n");
 }
 
 // A terminal that reports a malfunction has still answered: it parsed everything before.

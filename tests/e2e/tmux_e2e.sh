@@ -101,6 +101,13 @@ finished() {  # EXPECTED_STATUS [DIR SESSION]: the run ended so, and left the te
   [ "$flags" = "1 1 0 $((h - 1)) 0" ] || fail "terminal modes left set: cursor wrap top bottom alt = $flags"
 }
 
+# records_ok FILE LINES [REPEAT]: the JSON lines parse, every method measured, and each record's
+# figures follow from its own samples and kept marks (the tools' statistics).
+records_ok() {
+  "$json_check" "$@" || return 1
+  [ -z "${KOMBALT_RECORD_FIGURES:-}" ] || python3 "$KOMBALT_RECORD_FIGURES" "$1"
+}
+
 cpu_ticks() {  # utime + stime of the program, in clock ticks
   awk '{print $14 + $15}' "/proc/$pid/stat"
 }
@@ -169,7 +176,7 @@ case "$scenario" in
     finished 0
     screen | sed -n 15p | grep -qF "端末の測定、ありがとうございました" || fail "no final screen"
     screen | sed -n 18p | grep -qF "full-screen scroll" || fail "no per-test line on row 17"
-    "$json_check" "$work/out.jsonl" 1 || fail "out.jsonl: $(cat "$work/out.jsonl")"
+    records_ok "$work/out.jsonl" 1 || fail "out.jsonl: $(cat "$work/out.jsonl")"
     grep -qF '"multiplexer":"tmux"' "$work/out.jsonl" || fail "the run in tmux is not marked"
     grep -qF "kombalt: side-by-side scroll" "$work/stderr" || fail "no summary on stderr"
     grep -qF "kombalt: inside tmux: its answers are the multiplexer's" "$work/stderr" ||
@@ -178,14 +185,26 @@ case "$scenario" in
   batchstdout)
     start 80 25 "$kombalt" --batch --repeat 3 --json -
     finished 0
-    "$json_check" "$work/stdout" 1 3 || fail "stdout: $(cat "$work/stdout")"
+    records_ok "$work/stdout" 1 3 || fail "stdout: $(cat "$work/stdout")"
+    ;;
+  minimetime)
+    # Repetitions until they add up to a time: at least six of each part, each record's figures
+    # its samples' own.
+    start 80 25 "$kombalt" --batch --min-time 30 --json out.jsonl
+    finished 0
+    records_ok "$work/out.jsonl" 1 0 || fail "out.jsonl: $(cat "$work/out.jsonl")"
+    python3 - "$work/out.jsonl" <<'CHECK' || fail "fewer than six samples: $(cat "$work/out.jsonl")"
+import json, sys
+r = json.loads(open(sys.argv[1]).readline())
+sys.exit(any(len(f["samples_us"]) < 6 for p in r["parts"].values() for f in p.values()))
+CHECK
     ;;
   batchtwice)
     for run in 1 2; do
       start 80 25 "$kombalt" --batch --json out.jsonl
       finished 0
     done
-    "$json_check" "$work/out.jsonl" 2 || fail "out.jsonl: $(cat "$work/out.jsonl")"
+    records_ok "$work/out.jsonl" 2 || fail "out.jsonl: $(cat "$work/out.jsonl")"
     ;;
   jsonfail)
     # A results path that cannot take a file is refused before the terminal is touched; a file
@@ -215,7 +234,7 @@ case "$scenario" in
     finished 0
     grep -qF -- "--sync: this terminal has no synchronized output" "$work/stderr" || fail "stderr: $(cat "$work/stderr")"
     grep -qF '"sync":{"requested":true,"used":false}' "$work/out.jsonl" || fail "the JSON does not say so"
-    "$json_check" "$work/out.jsonl" 1 || fail "out.jsonl"
+    records_ok "$work/out.jsonl" 1 || fail "out.jsonl"
     ;;
   usr1)
     # A signal the program does not use, at the prompt: it ends by that signal, the terminal as
@@ -269,7 +288,7 @@ case "$scenario" in
     grep -qF "cut off" <<< "$report" && fail "a part of the failed report stayed"
     cmp -s -n 900 "$work/earlier" "$work/KOMBALT.RES" || fail "the earlier report changed"
     tail -c 3 "$work/KOMBALT.RES" | od -c | grep -q '\\r  \\n  \\n' || fail "the report does not end whole"
-    "$json_check" "$work/out.jsonl" 1 || fail "out.jsonl: $(cat "$work/out.jsonl")"
+    records_ok "$work/out.jsonl" 1 || fail "out.jsonl: $(cat "$work/out.jsonl")"
     ;;
   bios) whole_run 80 25 /BIOS ;;
   vram) whole_run 80 25 /VRAM ;;
