@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """kombalt-watch under Xvfb on a small X client of the test's own, which paints three different
 frames 150 ms apart and then the last one again: the three are logged in order, each no later
-than 50 ms after it was painted, and the identical repaint is not; the watcher's errors say
-what is missing.
+than 50 ms after it was painted, and the identical repaint is not; fifty bursts of two frames
+2 ms apart: each frame is logged within 50 ms of being painted (the second came while the
+watcher waited for its read of the first); the watcher's errors say what is missing.
 
 Usage: watch_e2e.py WATCH PAINT_CLIENT
 Exits 77 (skipped) only where no X server can start.
@@ -31,8 +32,12 @@ class Watcher(unittest.TestCase):
         cls.server.kill()
         cls.server.wait()
 
-    def test_frames_in_order_in_time_and_no_repaint(self):
+    def watched(self, *client):
+        """The client's paintings (before, after) and the changes the watcher logged."""
         ready, log = os.path.join(self.work, "ready"), os.path.join(self.work, "log")
+        for f in (ready, log):
+            if os.path.exists(f):
+                os.remove(f)
         watch = subprocess.Popen([WATCH, "--next-window", "--ready", ready, "--out", log],
                                  stdin=subprocess.PIPE, env=self.env)
         for _ in range(100):
@@ -40,19 +45,34 @@ class Watcher(unittest.TestCase):
                 break
             time.sleep(0.05)
         self.assertTrue(os.path.exists(ready), "no ready file")
-        painted = subprocess.run([CLIENT], env=self.env, capture_output=True, text=True,
-                                 timeout=30).stdout.split("\n")
+        painted = subprocess.run([CLIENT, *client], env=self.env, capture_output=True, text=True,
+                                 timeout=60).stdout.split("\n")
         watch.stdin.close()  # the end of its input ends it
         self.assertEqual(watch.wait(timeout=10), 0)
         paints = [tuple(int(v) for v in line.split()[:2]) for line in painted if line]
-        self.assertEqual(len(paints), 4)
         with open(log) as f:
             changes = [int(line.split()[0]) for line in f if not line.startswith("#")]
+        return paints, changes
+
+    def test_frames_in_order_in_time_and_no_repaint(self):
+        paints, changes = self.watched()
+        self.assertEqual(len(paints), 4)
         seen = [t for t in changes if t >= paints[0][0]]
         self.assertEqual(len(seen), 3, f"changes {changes}, paints {paints}")
         for k, (t, (before, after)) in enumerate(zip(seen, paints)):
             self.assertGreaterEqual(t, before, f"frame {k + 1} logged before it was painted")
             self.assertLessEqual(t, after + 50000, f"frame {k + 1} logged late")
+
+    def test_bursts_of_frames_2_ms_apart_are_never_logged_late(self):
+        paints, changes = self.watched("bursts", "50")
+        self.assertEqual(len(paints), 100)
+        late = []
+        for k, (before, after) in enumerate(paints):
+            # The change that shows this frame: the first logged after it was sent.
+            shown = next((t for t in changes if t >= before), None)
+            if shown is None or shown > after + 50000:
+                late.append((k, before, after, shown))
+        self.assertEqual(late, [], "frames logged 50 ms or more after they were painted")
 
     def test_a_window_that_is_not_there_and_a_display_that_is_not(self):
         done = subprocess.run([WATCH, "--window", "0x7fffff"], env=self.env, capture_output=True,

@@ -46,7 +46,8 @@ const char kUsage[] =
     "Writes a line per change of an X window's pixels: the time in microseconds of\n"
     "CLOCK_MONOTONIC (at the last damage before the read that confirmed the change), the box\n"
     "read (x y width height) and how many of its pixels changed. A repaint of the same pixels\n"
-    "is no change. Stops on SIGTERM or when its standard input closes.\n"
+    "is no change. Stops on SIGTERM or when its standard input closes; lines on standard\n"
+    "input are commands: 'raise' puts the window above the others, 'place X Y' moves it.\n"
     "  --window ID     the window to watch (decimal, or hexadecimal with 0x)\n"
     "  --next-window   the next top-level window mapped on the display\n"
     "  --ready FILE    written once it watches (with --next-window: once it waits for the\n"
@@ -134,26 +135,32 @@ class Watch {
                std::vector<uint32_t>(pixels, pixels + size_t(w_.width()) * size_t(w_.height())));
     w_.clearArea();
     w_.rearmTick({0, 0, w_.width(), w_.height()});
-    fprintf(out_, "# kombalt-watch %s display %s window 0x%x %dx%d depth %d\n", KOMBALT_VERSION,
-            display_.name().c_str(), w_.id(), w_.width(), w_.height(), w_.depth());
+    fprintf(out_, "# kombalt-watch %s display %s window 0x%x %dx%d depth %d screen %dx%d\n",
+            KOMBALT_VERSION, display_.name().c_str(), w_.id(), w_.width(), w_.height(),
+            w_.depth(), display_.width(), display_.height());
     fflush(out_);
     return true;
   }
 
-  // Until a signal, the end of standard input or the end of the window.
+  // Until a signal, the end of standard input or the end of the window. Every event already
+  // read from the connection is handled before the watcher sleeps: the reply of a read brings
+  // with it the damage that came meanwhile, which a poll of the socket would not see.
   int run() {
     std::string error;
     while (!gStop && !gone_) {
+      if (!events(error)) return fail(error);
       const std::optional<uint64_t> due = log_.due();
       const uint64_t now = monotonicMicros();
-      const int wait = !due ? 200 : *due > now ? int((*due - now + 999) / 1000) : 0;
+      if (due && now >= *due) {
+        confirm();
+        continue;
+      }
+      const int wait = !due ? 200 : int((*due - now + 999) / 1000);
       pollfd p[2] = {{display_.fd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-      if (poll(p, 2, wait) > 0 && (p[1].revents & (POLLIN | POLLHUP)) && inputEnded()) break;
-      if (!events(error)) return fail(error);
-      const std::optional<uint64_t> next = log_.due();
-      if (next && monotonicMicros() >= *next) confirm();
+      if (poll(p, 2, wait) > 0 && (p[1].revents & (POLLIN | POLLHUP)) && !commands()) break;
       if (xcb_connection_has_error(display_.connection())) return fail("the X connection ended");
     }
+    if (!events(error)) return fail(error);
     if (log_.due()) confirm();
     if (gone_) fprintf(out_, "# the window is gone\n");
     fflush(out_);
@@ -161,10 +168,22 @@ class Watch {
   }
 
  private:
-  bool inputEnded() {
+  // The commands that came on standard input; false once it has ended.
+  bool commands() {
     char buf[256];
     const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-    return n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN);
+    if (n < 0) return errno == EINTR || errno == EAGAIN;
+    if (n == 0) return false;
+    input_.append(buf, size_t(n));
+    for (size_t end; (end = input_.find('\n')) != std::string::npos;) {
+      const std::string line = input_.substr(0, end);
+      input_.erase(0, end + 1);
+      int x = 0, y = 0;
+      if (line == "raise") w_.raise();
+      if (sscanf(line.c_str(), "place %d %d", &x, &y) == 2) w_.place(x, y);
+    }
+    if (input_.size() > 1024) input_.clear();  // no line: nothing of it is a command
+    return true;
   }
 
   bool events(std::string& error) {
@@ -227,6 +246,7 @@ class Watch {
   FILE* out_;
   ChangeLog log_;
   bool gone_ = false;
+  std::string input_;  // the start of a command line not yet ended
 };
 
 }  // namespace
@@ -243,6 +263,7 @@ int main(int argc, char** argv) {
   FILE* out = stdout;
   if (!o.out.empty() && !(out = fopen(o.out.c_str(), "w")))
     return fail(o.out + ": " + strerror(errno));
+  setvbuf(out, nullptr, _IOLBF, 0);  // a change is read as it comes, by a survey that follows
   XDisplay display;
   std::string error;
   if (!display.open(error)) return fail(error);

@@ -46,6 +46,7 @@ bool XDisplay::open(std::string& error) {
   xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c_));
   for (int i = 0; i < screen && it.rem; ++i) xcb_screen_next(&it);
   root_ = it.data->root;
+  width_ = it.data->width_in_pixels, height_ = it.data->height_in_pixels;
   if (!hasExtension(c_, &xcb_damage_id)) {
     error = "the X server of " + name_ + " has no DAMAGE extension: it cannot tell what changes";
     return false;
@@ -153,6 +154,35 @@ void WatchedWindow::rearmTick(const Box& area) {
   xcb_xfixes_set_region(c, seen_, 1, &r);
   xcb_damage_subtract(c, tick_, seen_, XCB_NONE);
   xcb_flush(c);
+}
+
+void WatchedWindow::raise() {
+  xcb_connection_t* c = display_.connection();
+  const uint32_t above = XCB_STACK_MODE_ABOVE;
+  xcb_configure_window(c, window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  // Under a window manager the request goes to it; the EWMH message asks it in its own terms.
+  const char name[] = "_NET_ACTIVE_WINDOW";
+  Reply<xcb_intern_atom_reply_t> atom(
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr));
+  if (atom) {
+    xcb_client_message_event_t m{};
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = window_;
+    m.type = atom->atom;
+    m.data.data32[0] = 2;  // from a pager: honoured without focus rules
+    xcb_send_event(c, 0, display_.root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&m));
+  }
+  xcb_flush(c);
+}
+
+void WatchedWindow::place(int x, int y) {
+  const uint32_t at[] = {uint32_t(int32_t(x)), uint32_t(int32_t(y))};
+  xcb_configure_window(display_.connection(), window_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
+                       at);
+  xcb_flush(display_.connection());
 }
 
 void watchForWindows(XDisplay& display) {

@@ -29,10 +29,13 @@ class XDisplay {
   int fd() const { return xcb_get_file_descriptor(c_); }
   const std::string& name() const { return name_; }
   uint8_t damageEvent() const { return damageEvent_; }
+  int width() const { return width_; }  // the screen's
+  int height() const { return height_; }
 
  private:
   xcb_connection_t* c_ = nullptr;
   xcb_window_t root_ = 0;
+  int width_ = 0, height_ = 0;
   std::string name_;
   uint8_t damageEvent_ = 0;
 };
@@ -68,6 +71,9 @@ class WatchedWindow {
   // After a tick of `area`: that much is taken as seen; damage that came since, anywhere else,
   // is reported at once by the server, and the next damage sends the next tick.
   void rearmTick(const Box& area);
+  // The window above every other (a window manager is asked too), or moved to (x, y).
+  void raise();
+  void place(int x, int y);
 
  private:
   void release();

@@ -1,6 +1,7 @@
 // A small X client for the watcher's test: a window that shows three different frames at known
-// times and then draws the last one again, unchanged. Prints, for each painting, the
-// CLOCK_MONOTONIC microseconds before it was sent and after the server had done it.
+// times and then draws the last one again, unchanged; or, given "bursts N", N bursts of two
+// frames 2 ms apart, 40 ms after each other. Prints, for each painting, the CLOCK_MONOTONIC
+// microseconds before it was sent and after the server had done it.
 #include <time.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -8,6 +9,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -24,7 +26,9 @@ void sync(xcb_connection_t* c) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool bursts = argc > 2 && std::string(argv[1]) == "bursts";
+  const int count = bursts ? atoi(argv[2]) : 0;
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(c)) return 1;
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
@@ -36,10 +40,9 @@ int main() {
   xcb_map_window(c, w);
   sync(c);
   usleep(400000);  // the watcher reads the window whole meanwhile
-  const uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0x0000FF};
   const xcb_gcontext_t gc = xcb_generate_id(c);
   xcb_create_gc(c, gc, w, 0, nullptr);
-  for (uint32_t colour : colours) {
+  const auto paint = [&](uint32_t colour) {
     const uint64_t before = micros();
     xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &colour);
     const xcb_rectangle_t all{0, 0, 200, 120};
@@ -47,7 +50,19 @@ int main() {
     sync(c);
     printf("%" PRIu64 " %" PRIu64 " %06x\n", before, micros(), colour);
     fflush(stdout);
-    usleep(150000);
+  };
+  if (bursts) {
+    // Each frame differs from the one before it: red, green, blue, red, ...
+    const uint32_t cycle[] = {0xFF0000, 0x00FF00, 0x0000FF};
+    for (int k = 0; k < 2 * count; ++k) {
+      paint(cycle[k % 3]);
+      usleep(k % 2 == 0 ? 2000 : 40000);
+    }
+  } else {
+    for (uint32_t colour : {0xFF0000u, 0x00FF00u, 0x0000FFu, 0x0000FFu}) {
+      paint(colour);
+      usleep(150000);
+    }
   }
   usleep(300000);
   xcb_disconnect(c);
