@@ -44,6 +44,7 @@ struct PartFigures {
   uint64_t micros[kMaxRepeat];
   uint8_t disturbed[kMaxRepeat];
   uint64_t starts[kMaxRepeat], ends[kMaxRepeat];  // each sample's stamps, on the monotonic clock
+  uint16_t cycles[kMaxRepeat];  // a survey's trials: the cycle each sample belongs to (from 1)
   uint64_t bytes, writes;
 };
 

@@ -7,6 +7,8 @@
 #include "bench/report.h"
 #include "bench/results.h"
 #include "bench/saved_palette.h"
+#include "bench/timed_part.h"
+#include "bench/trial_channel.h"
 #include "screen/bios_text.h"
 #include "screen/dos.h"
 #include "screen/keyboard_clock.h"
@@ -70,6 +72,25 @@ KeyCode measure(BenchRun& run, TestCorpus& corpus, const Layout& l, const RunSet
   return key;
 }
 
+// A survey's trials: the passes it asks for, each part of one in the survey's order, a trial at
+// a time; every pass's samples of a part and method added to the earlier ones.
+bool takeTrials(BenchRun& run, TestCorpus& corpus, const Layout& l, const RunSettings& settings) {
+  TrialChannel& c = *settings.trials;
+  sendTrial(c, "hello " + std::to_string(l.columns) + "x" + std::to_string(l.lastRow + 1));
+  for (std::vector<Part> pass; !(pass = awaitPass(c)).empty();)
+    for (const Part p : pass) {
+      const PartFigures before[2] = {run.parts[p][Direct], run.parts[p][Bios]};
+      PartRun part{run, corpus, l, settings, p};
+      partInfo(p).run(part);
+      for (Method m : {Direct, Bios}) {
+        PartFigures more = run.parts[p][m];
+        run.parts[p][m] = before[m];
+        appendSamples(run.parts[p][m], more);
+      }
+    }
+  return c.quit;
+}
+
 }  // namespace
 
 RunOutcome runBenchmark(int16_t columns, int16_t lastRow, const RunSettings& settings) {
@@ -80,7 +101,8 @@ RunOutcome runBenchmark(int16_t columns, int16_t lastRow, const RunSettings& set
   showDisplayInfo(l.boxTop, l.boxLeft);
   drawOpeningBox(l);
   // An unattended run takes the prompt as answered YES.
-  if (!settings.batch && askYesNo(int16_t(l.boxTop + 8), int16_t(l.boxLeft + 2)) != 0)
+  if (!settings.batch && !settings.trials &&
+      askYesNo(int16_t(l.boxTop + 8), int16_t(l.boxLeft + 2)) != 0)
     return RunOutcome{kRunDeclined};
   setCursorShape(0);
   biosPutString(int16_t(l.boxTop + 8), int16_t(l.boxLeft + 2), "      Wait...    ", 0x0A);
@@ -96,6 +118,17 @@ RunOutcome runBenchmark(int16_t columns, int16_t lastRow, const RunSettings& set
   }
   setCursorShape(0);
   RunOutcome o;
+  if (settings.trials) {
+    const bool whole = takeTrials(run, corpus, l, settings);
+    releaseCorpus(corpus);
+    restoreColourOne();
+    if (!whole) return RunOutcome{kRunTrialsCut, "the survey's channel ended before its trials"};
+    sumParts(run);
+    o.finished = true;
+    o.figures = RunFigures{l,           run, scoreRun(run), queryTerminal(),
+                           uint8_t(screenContext.videoMode), methodSelection};
+    return o;
+  }
   const KeyCode key = measure(run, corpus, l, settings, o);
   if (key == 'F' || key == 'f')
     o.reportError = writeReport(run, o.figures.result, l, settings).reason();

@@ -14,6 +14,7 @@ namespace kombalt {
 
 constexpr int16_t kRunFinished = 0, kRunDeclined = 1, kRunOutOfMemory = -1;
 constexpr int16_t kRunNoTestText = 2;  // the test text could not be read
+constexpr int16_t kRunTrialsCut = 3;   // a survey's channel ended before its trials did
 
 // What a finished run measured and scored, for whoever reports it beyond the screen.
 struct RunFigures {
@@ -36,6 +37,8 @@ struct RunOutcome {
 
 // columns and the index of the bottom row. kRunFinished after a finished run (resultSnapshot
 // filled, the palette restored), kRunDeclined when the opening prompt was not answered YES.
+// With settings.trials, a survey's interleaved trials instead of the parts, the prompt and the
+// result box: finished once the survey ends them, kRunTrialsCut where its channel broke.
 RunOutcome runBenchmark(int16_t columns, int16_t lastRow, const RunSettings& settings);
 
 }  // namespace kombalt

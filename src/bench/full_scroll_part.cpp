@@ -57,7 +57,7 @@ void runFullScrollPart(PartRun& r) {
     announceMethod(m, 0, 9, attr::kMethodName);
     drawStartScreen(r.run, r.corpus, l);
     figures = timePart(
-        timingOf(r.settings), [&] { drawStartScreen(r.run, r.corpus, l); },
+        timingOf(r.settings, r.part, m), [&] { drawStartScreen(r.run, r.corpus, l); },
         [&](PartCounts& counts) { scrollSteps(r.run, r.corpus, l, m, counts); });
   });
 }

@@ -57,7 +57,7 @@ void runPagingPart(PartRun& r) {
   forEachMethod(r, [&](Method m, PartFigures& figures) {
     announceMethod(m, 0, 9, attr::kMethodName);
     figures = timePart(
-        timingOf(r.settings), [&] { drawStartScreen(r.run, r.corpus, l); },
+        timingOf(r.settings, r.part, m), [&] { drawStartScreen(r.run, r.corpus, l); },
         [&](PartCounts& counts) { pagingScreens(r.run, r.corpus, l, m, counts); });
   });
 }

@@ -10,6 +10,8 @@
 
 namespace kombalt {
 
+struct TrialChannel;
+
 enum class MethodSelection : int16_t { VramOnly = 0, BiosOnly = 1, Both = 2 };
 
 extern MethodSelection methodSelection;
@@ -33,6 +35,8 @@ struct RunSettings {
   int minTimeMs = 0;        // repeat until the repetitions add up to this (0: `repeat` holds)
   bool hasComment = false;  // a comment was given on the command line
   std::string comment;      // that comment, Shift-JIS, at most 41 bytes
+  // A survey's interleaved trials instead of the run: the channel that says when each one goes.
+  TrialChannel* trials = nullptr;
 };
 
 }  // namespace kombalt

@@ -158,7 +158,7 @@ void runSideBySidePart(PartRun& r) {
     // The right pane back at the top ends every repetition outside the timing; the start screen
     // is the panes filled again.
     figures = timePart(
-        timingOf(r.settings),
+        timingOf(r.settings, r.part, m),
         [&] {
           pass.rightToTopUnseen();
           fillPanes(r.run, r.corpus, l);

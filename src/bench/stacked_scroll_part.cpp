@@ -141,7 +141,7 @@ void runStackedScrollPart(PartRun& r) {
     biosPutString(lower.title, 9, methodName(m), kLowerMethod);
     fillPanes(r.run, r.corpus, upper, lower);
     figures = timePart(
-        timingOf(r.settings), [&] { fillPanes(r.run, r.corpus, upper, lower); },
+        timingOf(r.settings, r.part, m), [&] { fillPanes(r.run, r.corpus, upper, lower); },
         [&](PartCounts& counts) {
           StackedPass{r.run, r.corpus, l, m, upper, lower, counts}.timedPart();
         });

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/part_table.h"
 #include "screen/bios_text.h"
 #include "screen/screen_context.h"
 
@@ -22,6 +23,18 @@ void showRepetition(int number, int repeat) {
   uint8_t cell[2] = {};
   saveScreenRect(0, last, 1, int16_t(last + 1), cell);
   biosPutString(0, column, text, cell[1]);
+}
+
+void readyForTrial(const Timing& timing) {
+  sendTrial(*timing.trials, std::string("ready ") + partInfo(timing.part).jsonName + " " +
+                                (timing.method == Direct ? "direct" : "bios"));
+}
+
+void trialDone(const Timing& timing, uint64_t start, uint64_t end, uint8_t disturbed) {
+  sendTrial(*timing.trials, std::string("done ") + partInfo(timing.part).jsonName + " " +
+                                (timing.method == Direct ? "direct" : "bios") + " " +
+                                std::to_string(start) + " " + std::to_string(end) + " " +
+                                std::to_string(disturbed));
 }
 
 uint8_t disturbanceSince(const Disturbances& before) {
@@ -77,6 +90,20 @@ int keptSamples(const PartFigures& f, uint64_t* kept) {
   for (int i = 0; i < f.samples; ++i)
     if (leftOutUnder(rule, f.disturbed[i]) == 0) kept[n++] = f.micros[i];
   return n;
+}
+
+void appendSamples(PartFigures& into, const PartFigures& more) {
+  if (more.counts.lines > 0) into.counts = more.counts;
+  for (int i = 0; i < more.samples && into.samples < kMaxRepeat; ++i) {
+    const int k = into.samples++;
+    into.micros[k] = more.micros[i];
+    into.disturbed[k] = more.disturbed[i];
+    into.starts[k] = more.starts[i];
+    into.ends[k] = more.ends[i];
+    into.cycles[k] = more.cycles[i];
+  }
+  into.bytes += more.bytes;
+  into.writes += more.writes;
 }
 
 std::string disturbanceText(uint8_t reasons) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench/bench_run.h"
+#include "bench/trial_channel.h"
 #include "platform/median.h"
 #include "screen/keyboard_clock.h"
 #include "screen/terminal_query.h"
@@ -31,6 +32,9 @@ struct Timing {
   int repeat = 1;     // 1 to kMaxRepeat, where minTimeMs is 0
   int settleMs = 0;   // 0: off
   int minTimeMs = 0;  // repetitions until they add up to this and number kMinTimeRepetitions
+  TrialChannel* trials = nullptr;  // a survey's trials: it says when each repetition goes
+  Part part = PagingPart;          // which part and method are timed, for the survey's channel
+  Method method = Direct;
 
   // Whether another counted repetition is due after `done` of them lasting `micros` in all.
   bool wantsMore(int done, uint64_t micros) const {
@@ -48,8 +52,50 @@ struct Timing {
 // repetition, the duration and stamps of each counted one and the bytes and writes they sent.
 // With a settle time, nothing is sent for that long between a counted repetition's start screen
 // and its start stamp, and after its end stamp; the settle is no part of any duration.
+// Tells the survey that the part's start screen is drawn: "ready paging direct".
+void readyForTrial(const Timing& timing);
+// Tells it what a trial took: "done paging direct START END DISTURBED".
+void trialDone(const Timing& timing, uint64_t start, uint64_t end, uint8_t disturbed);
+
+// One part and method in a survey's trials: a trial each time the survey says go, the start
+// screen again each time it asks for the trial once more, until it says next. A trial of cycle 0
+// is the warm-up and is not counted. Nothing is drawn after a trial until the survey's word.
+template <class DrawStart, class Body>
+PartFigures timeTrials(const Timing& timing, DrawStart drawStart, Body body) {
+  PartFigures f{};
+  readyForTrial(timing);
+  for (;;) {
+    const Turn turn = awaitTurn(*timing.trials);
+    if (turn.kind == Turn::Next) break;
+    if (turn.kind == Turn::Again) {
+      drawStart();
+      readyForTrial(timing);
+      continue;
+    }
+    const Disturbances before = terminalDisturbances();
+    PartCounts counts;
+    const uint64_t start = stampMicros();
+    const uint64_t bytes = terminalBytesWritten(), writes = terminalWrites();
+    body(counts);
+    const uint64_t end = stampMicros();
+    f.counts = counts;
+    const uint8_t disturbed = disturbanceSince(before);
+    trialDone(timing, start, end, disturbed);
+    if (turn.cycle == 0 || f.samples == kMaxRepeat) continue;
+    f.disturbed[f.samples] = disturbed;
+    f.starts[f.samples] = start;
+    f.ends[f.samples] = end;
+    f.cycles[f.samples] = uint16_t(turn.cycle);
+    f.micros[f.samples++] = end - start;
+    f.bytes += terminalBytesWritten() - bytes;
+    f.writes += terminalWrites() - writes;
+  }
+  return f;
+}
+
 template <class DrawStart, class Body>
 PartFigures timePart(const Timing& timing, DrawStart drawStart, Body body) {
+  if (timing.trials) return timeTrials(timing, drawStart, body);
   PartFigures f{};
   const int first = timing.warmsUp() ? -1 : 0;  // -1: the warm-up
   uint64_t counted = 0;
@@ -78,9 +124,13 @@ PartFigures timePart(const Timing& timing, DrawStart drawStart, Body body) {
   return f;
 }
 
-inline Timing timingOf(const RunSettings& s) {
-  return {s.repeat, s.settleMs, s.minTimeMs};
+inline Timing timingOf(const RunSettings& s, Part part, Method m) {
+  return {s.repeat, s.settleMs, s.minTimeMs, s.trials, part, m};
 }
+
+// The samples of `more` after those of `into` (as many as there is room for), their bytes and
+// writes added: a survey's passes over a part, one trial each, make one part's figures.
+void appendSamples(PartFigures& into, const PartFigures& more);
 
 // A disturbance's reasons as the JSON and the summary name them: "resized", "stopped",
 // "unanswered", "timed_by_write", joined by ", ".

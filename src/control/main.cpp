@@ -14,6 +14,7 @@
 #include "bench/part_table.h"
 #include "bench/record_file.h"
 #include "bench/timed_part.h"
+#include "bench/trial_channel.h"
 #include "control/options.h"
 #include "control/program.h"
 #include "control/results_json.h"
@@ -83,7 +84,7 @@ int afterTheRun(const terminal::TerminalRun& run, const RunOutcome& outcome) {
   warnOfTheMethodArgument();
   if (!outcome.finished) return run.status & 0xFF;
   int status = run.status & 0xFF;
-  if (gOptions.batch)
+  if (gOptions.batch || gOptions.hasTrials)
     for (const std::string& line : runSummary(outcome.figures))
       fprintf(stderr, "%s\n", validUtf8(line).c_str());
   if (!outcome.reportError.empty()) {
@@ -96,6 +97,7 @@ int afterTheRun(const terminal::TerminalRun& run, const RunOutcome& outcome) {
                       gOptions.label};
   context.settleMs = gOptions.settleMs;
   context.minTimeMs = gOptions.minTimeMs;
+  context.trials = gOptions.hasTrials;
   if (const Result<> written = appendJsonLine(gOptions.json, resultsJson(outcome.figures, context));
       !written) {
     say("the results could not be written: " + written.reason());
@@ -144,6 +146,16 @@ int runProgram(int argc, char** argv) {
       return 1;
     }
   }
+  // A survey's channel is reached before the terminal is touched.
+  TrialChannel trials;
+  if (gOptions.hasTrials) {
+    Result<TrialChannel> connected = connectTrials(gOptions.trials);
+    if (!connected) {
+      say("--trials: " + gOptions.trials + ": " + connected.reason());
+      return 1;
+    }
+    trials = connected.value();
+  }
   // The trace is opened before the run, so that a file that cannot be written stops nothing late.
   FILE* trace = nullptr;
   if (gOptions.hasTrace) {
@@ -156,7 +168,8 @@ int runProgram(int argc, char** argv) {
   }
   RunSettings settings;
   settings.methods = gOptions.methods;
-  settings.batch = gOptions.batch;
+  settings.batch = gOptions.batch || gOptions.hasTrials;
+  settings.trials = gOptions.hasTrials ? &trials : nullptr;
   settings.repeat = gOptions.repeat;
   settings.settleMs = gOptions.settleMs;
   settings.minTimeMs = gOptions.minTimeMs;

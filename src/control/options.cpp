@@ -50,6 +50,8 @@ std::string usageText(const std::string& readme) {
          "                   terminal has it (mode 2026)\n"
          "  --trace FILE     write to FILE one line a write to the terminal: when, how\n"
          "                   many bytes, and why it was written then\n"
+         "  --trials SOCKET  take part in kombalt-survey's interleaved trials, which it\n"
+         "                   runs over the Unix socket SOCKET (implies --batch)\n"
          "  -h, --help, /?   show this help\n"
          "  --version        show the version, the licence and the test text it reads\n"
          "  --               end of the options\n"
@@ -82,7 +84,7 @@ struct Known {
 constexpr Known kOptions[] = {{"help", false},    {"version", false}, {"batch", false},
                               {"sync", false},    {"comment", true},  {"repeat", true},
                               {"json", true},     {"label", true},    {"settle", true},
-                              {"min-time", true}, {"trace", true}};
+                              {"min-time", true}, {"trace", true},    {"trials", true}};
 
 const Known* findOption(const std::string& name) {
   for (const Known& k : kOptions)
@@ -113,6 +115,10 @@ Result<> apply(Options& o, const std::string& name, const std::string& value) {
   if (name == "trace") {
     if (value.empty()) return failure("--trace: needs a file name");
     o.hasTrace = true, o.trace = value;
+  }
+  if (name == "trials") {
+    if (value.empty()) return failure("--trials: needs the survey's socket");
+    o.hasTrials = true, o.trials = value;
   }
   if (name == "label") {
     if (value.empty()) return failure("--label: needs a text");
@@ -163,6 +169,9 @@ Result<Options> parseOptions(int argc, const char* const* argv) {
   }
   if (o.hasRepeat && o.minTimeMs > 0)
     return failure("--repeat and --min-time: give one rule for the repetitions, not both");
+  if (o.hasTrials && (o.hasRepeat || o.minTimeMs > 0 || o.settleMs > 0 || o.hasComment))
+    return failure("--trials: the survey says when each trial goes and waits for the window "
+                   "itself; it takes no --repeat, --min-time, --settle or --comment");
   const std::vector<std::string>& a = o.arguments;
   if (!a.empty() && (a[0] == "-h" || a[0] == "/?")) o.help = true;
   if (!a.empty()) o.methods = methodsOf(a[0]);  // later arguments are not looked at

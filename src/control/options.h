@@ -25,6 +25,8 @@ struct Options {
   std::string trace;  // --trace: where each write to the terminal is logged with its reason
   bool hasLabel = false;
   std::string label;                   // the run's name in the JSON line, as given
+  bool hasTrials = false;
+  std::string trials;  // --trials: the survey's socket that says when each trial goes
   std::vector<std::string> arguments;  // the arguments that are no options, in order
   MethodSelection methods = MethodSelection::Both;  // what the first of them selects
 };

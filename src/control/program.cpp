@@ -173,8 +173,10 @@ int programMain(const std::string& startedAs, const RunSettings& settings, RunOu
   }
   outcome = runBenchmark(screenContext.columns, int16_t(screenContext.rows - 1), settings);
   if (outcome.status == kRunNoTestText) abortRunWithReason(outcome.failure, 1);
+  if (outcome.status == kRunTrialsCut) abortRunWithReason(outcome.failure, kExitNotFinished);
   if (outcome.status != kRunFinished) abortRun(1);
-  showFinalScreen(outcome, settings);
+  // A survey's trials leave the last part's screen: the survey closes the window.
+  if (!settings.trials) showFinalScreen(outcome, settings);
   return 0;
 }
 

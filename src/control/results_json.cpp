@@ -55,7 +55,7 @@ std::string isoDate(const BenchRun& run) {
   return s.size() > 5 ? s.substr(0, s.size() - 2) + ":" + s.substr(s.size() - 2) : s;
 }
 
-json partJson(const BenchRun& run, const PartInfo& part, Method m) {
+json partJson(const BenchRun& run, const PartInfo& part, Method m, bool trials) {
   const PartFigures& f = run.parts[part.part][m];
   if (f.samples == 0) return nullptr;  // the method did not run
   const PartSpread spread = partSpread(f);
@@ -79,6 +79,7 @@ json partJson(const BenchRun& run, const PartInfo& part, Method m) {
     kept.push_back(out ? json(disturbanceText(out)) : json(true));
   }
   j["kept"] = kept;
+  if (trials) j["cycles"] = std::vector<uint16_t>(f.cycles, f.cycles + f.samples);
   j["median_us"] = median;
   j["min_us"] = spread.min;
   j["max_us"] = spread.max;
@@ -161,11 +162,13 @@ std::string resultsJson(const RunFigures& f, const JsonContext& c) {
   j["methods"] = methodsName(f.methods);
   // Which rule repeated the parts: a fixed count, or as many as add up to a time (each part's
   // own count is its `repetitions`).
-  j["repeat"] = c.minTimeMs > 0 ? json(nullptr) : json(c.repeat);
+  j["repeat"] = c.minTimeMs > 0 || c.trials ? json(nullptr) : json(c.repeat);
   j["min_time_ms"] = c.minTimeMs > 0 ? json(c.minTimeMs) : json(nullptr);
   // Nothing was sent this long around each counted repetition: a watcher of the window sees
   // each one's last frame between its stamps and the end of the settle.
   j["settle_ms"] = c.settleMs;
+  // One trial a cycle of a survey's, each part and method interleaved with the other terminals'.
+  if (c.trials) j["trials"] = true;
   j["sync"] = {{"requested", c.syncRequested}, {"used", f.terminal.synchronizedUsed}};
   // What each stamp waited for: the status answer, the cursor report, or nothing but the drain;
   // its round trip with nothing drawn is part of every figure.
@@ -175,8 +178,8 @@ std::string resultsJson(const RunFigures& f, const JsonContext& c) {
   j["stamps_at_terminal_answer"] = f.terminal.stampsAnswered();
   j["unanswered_stamp"] = unansweredStamp(f.run);
   for (const PartInfo& p : partTable())
-    j["parts"][p.jsonName] = {{"direct", partJson(f.run, p, Direct)},
-                              {"bios", partJson(f.run, p, Bios)}};
+    j["parts"][p.jsonName] = {{"direct", partJson(f.run, p, Direct, c.trials)},
+                              {"bios", partJson(f.run, p, Bios, c.trials)}};
   // A method that did not run is null here as in the parts (the result box shows its 0).
   for (Method m : {Direct, Bios})
     j["result"][m == Direct ? "direct" : "bios"] =

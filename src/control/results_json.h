@@ -18,6 +18,7 @@ struct JsonContext {
   std::string label;  // the --label text, as given
   int settleMs = 0;   // the --settle it was given
   int minTimeMs = 0;  // the --min-time it was given (0: the --repeat rule)
+  bool trials = false;  // a survey's interleaved trials: each sample's cycle is written
 };
 
 // One line, without its line feed.

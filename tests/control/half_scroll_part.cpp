@@ -39,7 +39,7 @@ void runHalfScrollPart(PartRun& r) {
     announceMethod(m, 0, 9, attr::kMethodName);
     drawStartScreen(l);
     figures = timePart(
-        timingOf(r.settings), [&] { drawStartScreen(l); },
+        timingOf(r.settings, r.part, m), [&] { drawStartScreen(l); },
         [&](PartCounts& counts) { halfScrollSteps(r.run, r.corpus, l, m, counts); });
   });
 }

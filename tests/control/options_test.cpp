@@ -101,6 +101,22 @@ TEST(Options, LongOptionsAnywhereAndTheMethodArgument) {
          o.hasTrace = true;
          o.trace = "t.log";
        })},
+      {"trials", {"--trials", "/tmp/s/k.sock"}, true, "", with([](Options& o) {
+         o.hasTrials = true;
+         o.trials = "/tmp/s/k.sock";
+       })},
+      {"trials with a rule of repetitions",
+       {"--trials=/tmp/s", "--repeat", "3"},
+       false,
+       "--trials: the survey says when each trial goes and waits for the window itself; it "
+       "takes no --repeat, --min-time, --settle or --comment",
+       {}},
+      {"trials with a settle",
+       {"--settle", "50", "--trials=/tmp/s"},
+       false,
+       "--trials: the survey says when each trial goes and waits for the window itself; it "
+       "takes no --repeat, --min-time, --settle or --comment",
+       {}},
       {"unknown", {"--fast"}, false, "unknown option '--fast'", {}},
       {"a value for a flag", {"--batch=yes"}, false, "--batch: takes no value", {}},
   };
@@ -120,6 +136,8 @@ TEST(Options, LongOptionsAnywhereAndTheMethodArgument) {
     EXPECT_EQ(o.hasJson, e.hasJson);
     EXPECT_EQ(o.hasTrace, e.hasTrace);
     EXPECT_EQ(o.trace, e.trace);
+    EXPECT_EQ(o.hasTrials, e.hasTrials);
+    EXPECT_EQ(o.trials, e.trials);
     EXPECT_EQ(o.json, e.json);
     EXPECT_EQ(o.hasComment, e.hasComment);
     EXPECT_EQ(o.comment, e.comment);
