@@ -75,7 +75,9 @@ std::string receiveTrial(TrialChannel& c) {
 }
 
 Turn awaitTurn(TrialChannel& c) {
+  if (c.quit) return {Turn::Next, 0};
   const std::string line = receiveTrial(c);
+  if (line == "quit") c.quit = true;
   if (line == "again") return {Turn::Again, 0};
   if (line.rfind("go ", 0) == 0) {
     const std::string number = line.substr(3);
@@ -83,11 +85,12 @@ Turn awaitTurn(TrialChannel& c) {
         number.find_first_not_of("0123456789") == std::string::npos)
       return {Turn::Go, atoi(number.c_str())};
   }
-  if (line != "next") closeTrials(c);  // the channel's end, or a word that is no command
+  if (line != "next" && !c.quit) closeTrials(c);  // the channel's end, or no command
   return {Turn::Next, 0};
 }
 
 std::vector<Part> awaitPass(TrialChannel& c) {
+  if (c.quit) return {};
   const std::string line = receiveTrial(c);
   std::istringstream words(line);
   std::string word;

@@ -18,7 +18,7 @@ struct TrialChannel {
   int fd = -1;
   std::string received;  // what came after the last whole line
   bool ended = false;    // the survey closed its end, or said something that is no command
-  bool quit = false;     // the survey ended the trials
+  bool quit = false;     // the survey ended the trials ("quit")
 };
 
 // Connected to the survey's socket at `path`; the reason where it cannot be reached.
@@ -31,7 +31,8 @@ void sendTrial(TrialChannel& c, const std::string& line);
 std::string receiveTrial(TrialChannel& c);
 
 // What the survey says a part and method does next: a trial of a cycle (0: the warm-up, not
-// counted), its start screen again for the trial once more, or on to what comes next.
+// counted), its start screen again for the trial once more, or on to what comes next. "quit"
+// ends the trials wherever it comes: every part and method after it is Next at once.
 struct Turn {
   enum Kind { Go, Again, Next } kind;
   int cycle;

@@ -134,6 +134,15 @@ TEST_F(Trials, PassesInTheSurveysOrderTheWarmUpLeftOutATrialTakenAgain) {
   EXPECT_EQ(heard.size(), size_t(1 + 16 + 18));
 }
 
+TEST_F(Trials, QuitEndsTheTrialsWhereverItComes) {
+  // The survey ends in the middle of a pass: what was taken counts, the run is whole.
+  Pair p("pass paging full_scroll\ngo 0\nnext\ngo 1\nquit\n");
+  const RunOutcome o = run(p);
+  ASSERT_TRUE(o.finished);
+  EXPECT_EQ(o.figures.run.parts[PagingPart][Bios].samples, 1);
+  EXPECT_EQ(o.figures.run.parts[FullScrollPart][Direct].samples, 0);
+}
+
 TEST_F(Trials, AChannelThatBreaksCutsTheTrials) {
   Pair p(passOf({"paging"}, 0));  // no quit: the survey went away
   EXPECT_EQ(run(p).status, kRunTrialsCut);

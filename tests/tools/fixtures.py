@@ -58,6 +58,36 @@ def record(label, micros, date="2026-12-20T10:00:00+00:00", methods=("direct", "
     return r
 
 
+def trials_record(label, durations, cycles=3, watched=False):
+    """A survey's record of interleaved trials: every part and method took durations(k) µs in
+    cycle k (one trial each, or a list of them); where watched, each trial shown 10 % later
+    than it was taken in."""
+    r = record(label, 1000)
+    r.update({"trials": True, "repeat": None, "survey": {"seconds": 300.0, "load": [0.5, 0.4, 0.3],
+                                                         "why": "the budget spent"}})
+    shown = {}
+    for part, methods in r["parts"].items():
+        shown[part] = {}
+        for m, f in methods.items():
+            us, cyc = [], []
+            for k in range(1, cycles + 1):
+                each = durations(k)
+                each = each if isinstance(each, list) else [each]
+                us += each
+                cyc += [k] * len(each)
+            set_samples(f, us)
+            f["cycles"] = cyc
+            seen = [round(u * 1.1) for u in us]
+            shown[part][m] = {"outcomes": ["shown"] * len(us), "samples_us": seen,
+                              "frames": [3] * len(us), "median_us": stats.median(seen),
+                              "settle_before_ms": [50.0] * len(us),
+                              "settle_after_ms": [60.0] * len(us),
+                              "settle_ends": ["quiet"] * len(us)}
+    if watched:
+        r["shown"] = {"watched": True, "settle_ms": 300, "parts": shown}
+    return r
+
+
 def points_of(parts, method):
     chars = parts["paging"][method]["characters_per_second"]
     lines = sum(parts[p][method]["lines"] for p in PARTS if p != "paging")

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """kombalt-survey under Xvfb with xterm and tmux inside xterm, from paths with a blank, a quote
-and a dollar: two rounds give one labelled record a terminal and round at the size asked for,
-each repetition watched (shown, or no frame shown), the ranking, the tables and the chart;
---from gives the same tables again; two unwatched surveys at once on one display each measure
-every terminal, neither ending the other's runs; a watched survey needs the display alone.
+and a dollar: two cycles of interleaved trials give one labelled record a terminal at the size
+asked for, every trial of each cycle watched (shown, or no frame shown; taken again where its
+window changed after its settle), the ranking, the tables and the chart; --from gives the same
+tables again; two unwatched surveys at once on one display each measure every terminal, neither
+ending the other's windows; a watched survey needs the display alone.
 
 Usage: survey_e2e.py TOOLS_DIR KOMBALT DATA_FILE
 Exits 77 (skipped) only where no X server can start.
@@ -62,22 +63,26 @@ class Survey(unittest.TestCase):
         cls.server.wait()
         shutil.rmtree(cls.work, ignore_errors=True)
 
-    def test_a_survey_of_two_terminals_in_two_rounds(self):
+    def test_a_survey_of_two_terminals_in_two_cycles(self):
         out = os.path.join(self.work, ODD, "out")
         status, stdout, stderr = finished(survey(
-            "--program", self.program, "--only", "xterm,tmux in xterm", "--rounds", "2",
-            "--repeat", "5", "--timeout", "400", "--out", out, env=self.env))
+            "--program", self.program, "--only", "xterm,tmux in xterm", "--cycles", "2",
+            "--timeout", "400", "--out", out, env=self.env))
         self.assertEqual(status, 0, stderr)
         recs = records(out)
-        runs = sorted((r["label"], r["terminal"]["columns"], r["terminal"]["rows"], r["repeat"],
-                       r["survey_round"], r["settle_ms"]) for r in recs)
-        self.assertEqual(runs, [("tmux in xterm", 80, 25, 5, 1, 300),
-                                ("tmux in xterm", 80, 25, 5, 2, 300),
-                                ("xterm", 80, 25, 5, 1, 300), ("xterm", 80, 25, 5, 2, 300)])
+        self.assertEqual(sorted((r["label"], r["terminal"]["columns"], r["terminal"]["rows"],
+                                 r["trials"]) for r in recs),
+                         [("tmux in xterm", 80, 25, True), ("xterm", 80, 25, True)])
+        for r in recs:
+            self.assertEqual(r["survey"]["cycles"], 2)
+            for part, methods in r["parts"].items():
+                for m, f in methods.items():
+                    self.assertEqual(sorted(set(f["cycles"])), [1, 2], (r["label"], part, m))
         self.check_what_was_shown(recs)
-        self.assertIn("kombalt-survey: round 1/2, terminal 1/2 (", stderr)
-        self.assertRegex(stderr, r"round 2/2, terminal 2/2 \([^)]+\), about \d+ (s|min) left")
-        ranked = [line.split()[1] for line in stdout.splitlines()]
+        self.assertIn("kombalt-survey: warm-up: each part and method once in each of 2 "
+                      "terminals", stderr)
+        self.assertRegex(stderr, r"cycle 2 of at most 2, about \d+ (s|min) left")
+        ranked = [line.split()[1] for line in stdout.splitlines() if line[:3].strip()[:-1].isdigit()]
         self.assertEqual(sorted(ranked), ["tmux", "xterm"], stdout)
         with open(os.path.join(out, "survey.md")) as f:
             md = f.read()
@@ -85,8 +90,8 @@ class Survey(unittest.TestCase):
         self.assertIn("| 2 | ", md)
         root = ET.parse(os.path.join(out, "survey.svg")).getroot()
         marks = [g for g in root.iter(SVG + "g") if g.get("class") == "mark"]
-        self.assertEqual(len(marks), 2 * 4 * 2 * 2,
-                         "a mark a terminal, part, method and measure (shown, taken in)")
+        self.assertGreaterEqual(len(marks), 2 * 4 * 2 + 1,
+                                "a mark a terminal, part, method taken in, and shown ones")
         # The same tables again from the records alone, with no display and nothing run.
         again = os.path.join(self.work, "again")
         env = dict(self.env)
@@ -98,19 +103,21 @@ class Survey(unittest.TestCase):
             self.assertEqual(f.read(), md)
 
     def check_what_was_shown(self, recs):
-        """Every repetition shown (or no frame shown, never unsettled with 300 ms); no median
-        shown before its median taken in; xterm shows what it took in at once (in its calmest
-        round), tmux's outer terminal redraws at its own pace."""
+        """Every trial shown, no frame shown or (taken again) unsettled, and each part and
+        method shown in some trial; no median shown before its median taken in; xterm shows
+        what it took in at once (in its calmest cycle), tmux's outer terminal redraws at its
+        own pace."""
         samples = {}  # (terminal, part, method): every round's samples taken in, and shown
         for r in recs:
             self.assertTrue(r["shown"]["watched"], r["shown"])
             for part, methods in r["parts"].items():
                 for m, f in methods.items():
                     seen = r["shown"]["parts"][part][m]
-                    where = f"{r['label']} round {r['survey_round']} {part} {m}"
+                    where = f"{r['label']} {part} {m}"
                     self.assertEqual(len(seen["outcomes"]), len(f["samples_us"]), where)
                     for outcome in seen["outcomes"]:
-                        self.assertIn(outcome, ("shown", "no_frame"), where)
+                        self.assertIn(outcome, ("shown", "no_frame", "unsettled"), where)
+                    self.assertTrue(set(seen["outcomes"]) - {"unsettled"}, where)
                     taken, shown = samples.setdefault((r["label"], part, m), ([], []))
                     taken += f["samples_us"]
                     shown += [s for s in seen["samples_us"] if s is not None]
@@ -123,7 +130,7 @@ class Survey(unittest.TestCase):
                 self.assertGreaterEqual(median(shown), median(taken) - slack,
                                         (label, part, m, median(taken), median(shown)))
         # xterm paints as it reads, so it shows a screen when it answers; on a machine whose
-        # every core is busy it may fall behind its reading in a round, so the calmest round
+        # every core is busy it may fall behind its reading in a trial, so the calmest trial
         # is held to it.
         gaps = []
         for r in recs:
@@ -131,17 +138,15 @@ class Survey(unittest.TestCase):
                 continue
             taken = r["parts"]["paging"]["direct"]["samples_us"]
             seen = r["shown"]["parts"]["paging"]["direct"]["samples_us"]
-            shown = [x for x in seen if x is not None]
-            if shown:
-                gaps.append(abs(median(shown) - median(taken)) / median(taken))
-        self.assertLess(min(gaps), 0.10, ("xterm paging, each round's gap to taken in", gaps))
+            gaps = [abs(s - t) / t for s, t in zip(seen, taken) if s is not None]
+        self.assertLess(min(gaps), 0.10, ("xterm paging, each trial's gap to taken in", gaps))
         taken, shown = samples[("tmux in xterm", "full_scroll", "bios")]
         self.assertGreaterEqual(median(shown), 2 * median(taken),
                                 ("tmux full-screen BIOS", median(taken), median(shown)))
 
     def test_a_watched_survey_needs_the_display_alone(self):
-        first = survey("--program", self.program, "--only", "xterm", "--rounds", "1", "--repeat",
-                       "1", "--out", os.path.join(self.work, "alone-1"), env=self.env)
+        first = survey("--program", self.program, "--only", "xterm", "--cycles", "1",
+                       "--out", os.path.join(self.work, "alone-1"), env=self.env)
         time.sleep(1)
         status, _, stderr = finished(survey("--program", self.program, "--only", "xterm",
                                             "--out", os.path.join(self.work, "alone-2"),
@@ -151,13 +156,13 @@ class Survey(unittest.TestCase):
         self.assertEqual(finished(first)[0], 0)
 
     def test_two_surveys_at_once_keep_to_their_own_tmux(self):
-        # The first's run is short and ends its tmux while the second's, three times as long,
-        # is still running.
-        repeats = ("1", "3")
-        outs = [os.path.join(self.work, f"both-{k}") for k in repeats]
-        running = [survey("--program", self.program, "--only", "tmux in xterm", "--rounds", "1",
-                          "--repeat", n, "--no-watch", "--timeout", "200", "--out", out,
-                          env=self.env) for n, out in zip(repeats, outs)]
+        # The first's survey is short and ends its tmux while the second's, three times as
+        # long, is still running.
+        cycles = ("1", "3")
+        outs = [os.path.join(self.work, f"both-{k}") for k in cycles]
+        running = [survey("--program", self.program, "--only", "tmux in xterm", "--cycles", n,
+                          "--no-watch", "--timeout", "200", "--out", out,
+                          env=self.env) for n, out in zip(cycles, outs)]
         for p, out in zip(running, outs):
             status, _, stderr = finished(p)
             self.assertEqual(status, 0, stderr)

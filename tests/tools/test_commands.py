@@ -34,7 +34,10 @@ class Manners(unittest.TestCase):
     def test_usage_errors_have_status_2_and_the_tools_name(self):
         cases = [(PLOT, ["--table", "--png"], "not allowed with"),
                  (PLOT, ["--bogus"], "unrecognized arguments: --bogus"),
-                 (SURVEY, ["--rounds", "0"], "--rounds"),
+                 (SURVEY, ["--rounds", "0"], "--cycles/--rounds"),
+                 (SURVEY, ["--repeat", "3"], "--repeat: a survey's trials are one repetition "
+                  "each, interleaved; --budget MINUTES sets how long it measures"),
+                 (SURVEY, ["--min-time=200"], "--min-time: a survey's trials"),
                  (SURVEY, ["--only", "xterm,foo"], "unknown terminal 'foo'; known: xterm, "),
                  (SURVEY, ["--from", "x.jsonl", "--only", "xterm"], "cannot go with --only")]
         for tool, args, says in cases:
@@ -49,7 +52,7 @@ class Manners(unittest.TestCase):
         env = dict(os.environ)
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
-        status, _, err = run(SURVEY, "--rounds=2", "--repeat=3", env=env)
+        status, _, err = run(SURVEY, "--rounds=2", "--budget=3", env=env)
         self.assertEqual(status, 1, err)
         self.assertIn("kombalt-survey: no display", err)
 
@@ -105,7 +108,7 @@ class FromAnEarlierSurvey(unittest.TestCase):
                 for k in (1, 2) for n, us in (("a", 1000), ("b", 2000))]
         status, out, err, md = self.from_file(lines(*recs))
         self.assertEqual(status, 0, err)
-        self.assertTrue(md.startswith("Survey of 80 x 25 terminals, 2 rounds, --repeat 1, "
+        self.assertTrue(md.startswith("Survey of 80 x 25 terminals, 2 rounds, "
                                       "Linux 5.10 aarch64, Other CPU (2 cores), 2026-12-20"), md)
         self.assertEqual(out.splitlines()[0].split()[:2], ["1.", "a"])
 

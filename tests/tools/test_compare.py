@@ -1,42 +1,40 @@
-"""The comparison of terminals on fixed samples: a known ratio and its interval, identical
-samples, rounds that disagree however tight each is, one round, one sample, a method missing; the ranking by the geometric mean and its
-verdicts; the control."""
+"""The comparison of terminals on fixed samples, paired by cycle of a survey's trials: a known
+ratio and its interval, identical samples, cycles that disagree, one cycle, a part missing from
+a cycle; the figure at the centre of its interval; the three verdicts (clearly, about equal, not
+sure yet) and their rule; the ranking by ratio to the best; the control; the rounds of surveys
+before cycles, paired the same way."""
 import io
 import math
 import unittest
 
-from fixtures import lines, record, set_samples
+from fixtures import lines, record, set_samples, trials_record
 from kombalt_tools import compare, figures, ranking, records, stats
 
 COL = figures.Column("full_scroll", "bios", "lines")
 
 
-def survey(*terminals, rounds=3):
-    """Runs of each (label, durations of round k as a function of k) in every round."""
-    recs = []
-    for k in range(1, rounds + 1):
-        for label, durations in terminals:
-            r = record(label, 1000, survey_round=k)
-            for part in r["parts"].values():
-                for f in part.values():
-                    set_samples(f, durations(k))
-            recs.append(r)
+def groups_of(*recs):
     runs = records.read_runs(["-"], "t", stdin=io.BytesIO(lines(*recs).encode()))
     return figures.group_runs(runs)
 
 
-def ratio(a, b):
-    return compare.ratio([compare.rounds_of(a, COL, figures.TAKEN)],
-                         [compare.rounds_of(b, COL, figures.TAKEN)])
+def survey(*terminals, cycles=3):
+    """One record of trials a terminal: each (label, durations of cycle k as a function of k)."""
+    return groups_of(*[trials_record(label, durations, cycles) for label, durations in terminals])
+
+
+def ratio(a, b, col=COL):
+    return compare.ratio([compare.units_of(a, col, figures.TAKEN)],
+                         [compare.units_of(b, col, figures.TAKEN)])
 
 
 def noisy(base, k):
-    return [base + (k * 37 + i * 53) % (base // 10) for i in range(8)]
+    return base + (k * 37) % (base // 10)
 
 
 class Ratio(unittest.TestCase):
     def test_a_known_ratio_without_noise_has_it_for_its_interval(self):
-        a, b = survey(("a", lambda k: [1000] * 6), ("b", lambda k: [2000] * 6))
+        a, b = survey(("a", lambda k: 1000), ("b", lambda k: 2000))
         r = ratio(a, b)
         self.assertAlmostEqual(r.value, 2.0)
         self.assertAlmostEqual(r.low, 2.0)
@@ -44,97 +42,146 @@ class Ratio(unittest.TestCase):
         self.assertTrue(r.excludes_one())
         self.assertEqual(r.text(), "2.00× (2.00–2.00)")
 
-    def test_identical_samples_are_no_clear_difference(self):
-        a, b = survey(("a", lambda k: noisy(1000, k)), ("b", lambda k: noisy(1000, k)))
-        r = ratio(a, b)
-        self.assertAlmostEqual(r.value, 1.0)
-        self.assertEqual(r.text(), "1.00× (1.00–1.00)")
-        self.assertFalse(r.excludes_one())
-
-    def test_a_known_interval_is_students_t_over_the_rounds_ratios(self):
-        # Rounds whose ratios are e^0.1, e^0.2, e^0.3: a mean log of 0.2, a deviation of 0.1,
+    def test_a_known_interval_is_students_t_over_the_cycles_ratios(self):
+        # Cycles whose ratios are e^0.1, e^0.2, e^0.3: a mean log of 0.2, a deviation of 0.1,
         # t(2) = 4.303, so e^(0.2 ± 4.303 · 0.1 / √3) = 0.95–1.57 about 1.22.
-        a, b = survey(("a", lambda k: [round(1e6 / math.exp(0.1 * k))] * 6),
-                      ("b", lambda k: [1000000] * 6))
+        a, b = survey(("a", lambda k: round(1e6 / math.exp(0.1 * k))), ("b", lambda k: 1000000))
         r = ratio(a, b)
         self.assertEqual(r.text(), "1.22× (0.95–1.57)")
         self.assertFalse(r.excludes_one())
-        a, b = survey(("a", lambda k: [round(1e6 / math.exp(0.1 * k))] * 6),
-                      ("b", lambda k: [1000000] * 6), rounds=6)
-        self.assertTrue(ratio(a, b).excludes_one(), "six such rounds are sure of it")
+        a, b = survey(("a", lambda k: round(1e6 / math.exp(0.1 * k))), ("b", lambda k: 1000000),
+                      cycles=6)
+        self.assertTrue(ratio(a, b).excludes_one(), "six such cycles are sure of it")
 
-    def test_the_samples_within_a_round_do_not_make_it_surer(self):
-        # Eight samples a round that agree with each other, rounds that do not: a ratio of 1.2 in
-        # two rounds and 0.9 in the third is no clear difference however tight each round is.
-        a, b = survey(("a", lambda k: [1000 if k != 3 else 1333] * 8), ("b", lambda k: [1200] * 8))
+    def test_the_figure_is_the_centre_of_its_interval(self):
+        # Per-cycle ratios 1.035, 1.023, 1.027: the figure their geometric mean, inside the
+        # interval and at its centre on the logarithmic scale, whatever the medians say.
+        per_cycle = {1: 1.035, 2: 1.023, 3: 1.027}
+        a, b = survey(("a", lambda k: 1_000_000), ("b", lambda k: round(1e6 * per_cycle[k])))
+        r = ratio(a, b)
+        self.assertAlmostEqual(r.value, stats.geometric_mean(per_cycle.values()), places=4)
+        self.assertLess(r.low, r.value)
+        self.assertLess(r.value, r.high)
+        self.assertAlmostEqual(math.log(r.value), (math.log(r.low) + math.log(r.high)) / 2)
+        self.assertAlmostEqual(math.log(r.value), (math.log(r.low90) + math.log(r.high90)) / 2)
+
+    def test_trials_within_a_cycle_do_not_make_it_surer(self):
+        # Three trials a cycle that agree with each other, cycles that do not: a ratio of 1.2
+        # in two cycles and 0.9 in the third is not sure however tight each cycle is.
+        a, b = survey(("a", lambda k: [1000 if k != 3 else 1333] * 3), ("b", lambda k: [1200] * 3))
         r = ratio(a, b)
         self.assertFalse(r.excludes_one(), r.text())
-        self.assertLessEqual(r.low, r.value, r.text())
-        self.assertLessEqual(r.value, r.high, r.text())
+        self.assertFalse(r.about_equal(), r.text())
 
-    def test_one_round_gives_no_interval_and_one_sample_a_round_does(self):
-        a, b = survey(("a", lambda k: noisy(1000, k)), ("b", lambda k: noisy(1500, k)), rounds=1)
+    def test_one_cycle_gives_no_interval(self):
+        a, b = survey(("a", lambda k: 1000), ("b", lambda k: 1500), cycles=1)
         r = ratio(a, b)
-        self.assertFalse(r.known, "one round: nothing repeated to judge by")
+        self.assertFalse(r.known, "one cycle: nothing repeated to judge by")
         self.assertFalse(r.excludes_one())
+        self.assertFalse(r.about_equal())
         self.assertEqual(r.text(), "1.50×")
-        a, b = survey(("a", lambda k: [1000 + k]), ("b", lambda k: [1000 - k]))
-        r = ratio(a, b)
-        self.assertTrue(r.known, "one sample a round: the rounds vary")
-        self.assertLess(r.value, 1.0)
 
-    def test_a_part_missing_from_a_round_leaves_that_round_to_the_others(self):
-        # "a" showed no frame of one part in round 1, "b" none of it in round 2: every round
-        # still gives a ratio, from the parts both have in it.
-        a, b = survey(("a", lambda k: [1000 + k] * 6), ("b", lambda k: [2000 + 3 * k] * 6))
+    def test_a_part_missing_from_a_cycle_leaves_that_cycle_to_the_others(self):
+        a, b = survey(("a", lambda k: 1000 + k), ("b", lambda k: 2000 + 3 * k))
         cols = figures.columns(a.runs + b.runs)
-        ra = [compare.rounds_of(a, c, figures.TAKEN) for c in cols]
-        rb = [compare.rounds_of(b, c, figures.TAKEN) for c in cols]
-        del ra[0][1], rb[0][2]
-        self.assertEqual(len(compare.per_round(list(zip(ra, rb)))), 3)
-        r = compare.ratio(ra, rb)
+        ua = [compare.units_of(a, c, figures.TAKEN) for c in cols]
+        ub = [compare.units_of(b, c, figures.TAKEN) for c in cols]
+        del ua[0][("cycle", 1)], ub[0][("cycle", 2)]
+        self.assertEqual(len(compare.per_unit(list(zip(ua, ub)))), 3)
+        r = compare.ratio(ua, ub)
         self.assertTrue(r.excludes_one(), r.text())
         self.assertAlmostEqual(r.value, 2.0, delta=0.01)
 
-    def test_the_expansion_meets_the_table_of_t(self):
+    def test_the_expansion_meets_the_tables_of_t(self):
         self.assertAlmostEqual(stats.t975(31), 2.040, delta=0.001)
         self.assertAlmostEqual(stats.t975(98), 1.984, delta=0.001)
         self.assertEqual(stats.t975(2), 4.303)
+        self.assertAlmostEqual(stats.t95(31), 1.696, delta=0.001)
+        self.assertEqual(stats.t95(2), 2.920)
+
+
+class Verdicts(unittest.TestCase):
+    def verdict(self, below):
+        """The verdict on "b" whose cycles take below(k), against "a" at 1000 µs every cycle."""
+        standings, _ = compare.rank(survey(("a", lambda k: 1000), ("b", below), cycles=6),
+                                    [COL], figures.TAKEN)
+        return standings[1]
+
+    def test_clearly_about_equal_and_not_sure_yet(self):
+        cases = [
+            ("clearly: 10 % slower every cycle", lambda k: 1100 + k, True, False),
+            ("about equal: within 1 % every cycle", lambda k: 1000 + 10 * (k % 2), False, True),
+            ("about equal: 4 % either way", lambda k: 1000 + (40 if k % 2 else -40), False, True),
+            ("not sure: 10 % either way", lambda k: 1000 + (100 if k % 2 else -100), False,
+             False),
+            ("not sure: 8 % slower, but by 0 to 16 %", lambda k: 1000 + (k % 2) * 160, False,
+             False),
+        ]
+        for name, below, clearly, equal in cases:
+            with self.subTest(name):
+                s = self.verdict(below)
+                self.assertEqual((s.clearly, s.equal), (clearly, equal), s.verdict)
+                word = ("clearly faster" if clearly else "about equal to" if equal else
+                        "not sure yet against")
+                self.assertIn(word, s.verdict)
+
+    def test_about_equal_is_the_whole_90_percent_interval_within_five_percent(self):
+        # The rule itself: a 90 % interval of 0.96–1.04 is about equal, 0.94–1.01 is not, and
+        # neither is a figure without an interval.
+        self.assertTrue(compare.Interval(1.0, 0.95, 1.05, 0.96, 1.04).about_equal())
+        self.assertFalse(compare.Interval(0.97, 0.93, 1.02, 0.94, 1.01).about_equal())
+        self.assertFalse(compare.Interval(1.0).about_equal())
+        self.assertTrue(compare.Interval(1.0, 0.95, 1.05, 1 / 1.05, 1.05).about_equal())
 
 
 class Ranking(unittest.TestCase):
-    def test_fastest_first_by_the_geometric_mean_with_verdicts_against_the_one_above(self):
+    def test_fastest_first_by_the_ratio_to_the_best_with_verdicts_against_the_one_above(self):
         groups = survey(("slow", lambda k: noisy(3000, k)), ("fast", lambda k: noisy(1000, k)),
-                        # faster than "fast" in one round, slower in two
-                        ("near", lambda k: noisy({1: 980, 2: 1020, 3: 1030}[k], k)))
+                        # faster than "fast" in one cycle, slower in two
+                        ("near", lambda k: {1: 1030, 2: 1090, 3: 1030}[k]))
         standings, used = compare.rank(groups, figures.columns([r for g in groups
                                                                  for r in g.runs]),
                                        figures.TAKEN)
         self.assertEqual([s.group.name for s in standings], ["fast", "near", "slow"])
         self.assertEqual([s.rank for s in standings], [1, 2, 3])
-        self.assertAlmostEqual(standings[0].score, 1.0)
+        self.assertEqual(standings[0].score, 1.0, "the best is 1.00")
         self.assertGreater(standings[1].score, standings[2].score)
+        self.assertLessEqual(standings[1].to_best.low, standings[1].score)
         self.assertFalse(standings[1].clearly)
-        self.assertTrue(standings[1].verdict.startswith("no clear difference from fast: 1.0"))
+        self.assertTrue(standings[1].verdict.startswith("about equal to fast: 1.0"),
+                        standings[1].verdict)
         self.assertTrue(standings[2].clearly)
         self.assertTrue(standings[2].verdict.startswith("near clearly faster: 2.9"),
                         standings[2].verdict)
         self.assertEqual(len(used), 8)
 
-    def test_a_method_one_terminal_did_not_run_is_left_out_of_the_mean(self):
-        recs = []
-        for k in (1, 2):
-            recs += [record("both", 1000, survey_round=k),
-                     record("bios", 500, survey_round=k, methods=("bios",))]
-        groups = figures.group_runs(records.read_runs(
-            ["-"], "t", stdin=io.BytesIO(lines(*recs).encode())))
+    def test_a_method_one_terminal_did_not_run_is_left_out_and_said(self):
+        both = trials_record("both", lambda k: 1000)
+        bios = trials_record("bios", lambda k: 500)
+        for f in bios["parts"].values():
+            f["direct"] = None
+        groups = groups_of(both, bios)
         cols = figures.columns([r for g in groups for r in g.runs])
         standings, used = compare.rank(groups, cols, figures.TAKEN)
         self.assertEqual({c.method for c in used}, {"bios"})
         self.assertEqual(standings[0].group.name, "bios")
-        self.assertIsNone(compare.to_best(groups[1], figures.Column("paging", "direct",
-                                                                    "characters"),
-                                          groups, figures.TAKEN))
+        out = compare.left_out(groups, cols, figures.TAKEN)
+        self.assertEqual(len(out), 4)
+        self.assertEqual(out[0][1], "not run: bios")
+
+    def test_surveys_before_cycles_pair_their_rounds(self):
+        recs = []
+        for k in (1, 2, 3):
+            for label, us in (("a", 1000 + k), ("b", 2000 + 3 * k)):
+                r = record(label, 1000, survey_round=k)
+                for part in r["parts"].values():
+                    for f in part.values():
+                        set_samples(f, [us])
+                recs.append(r)
+        a, b = groups_of(*recs)
+        r = ratio(a, b)
+        self.assertEqual(r.cycles, 3)
+        self.assertTrue(r.excludes_one())
 
 
 class Control(unittest.TestCase):

@@ -1,12 +1,14 @@
 """docs/results-json.md lists every field kombalt writes, and only those: two real unattended
 runs through a pty, one on a terminal that answers at once and one on a terminal that never
-answers (so that the fields of an unanswered stamp are written too)."""
+answers (so that the fields of an unanswered stamp are written too), and a real run of a
+survey's trials over a channel of the test's own, with what a survey adds to it."""
 import fcntl
 import json
 import os
 import pty
 import re
 import select
+import socket
 import struct
 import tempfile
 import termios
@@ -16,20 +18,46 @@ import unittest
 DOC = os.path.join(os.path.dirname(__file__), "..", "..", "docs", "results-json.md")
 KOMBALT = os.environ["KOMBALT_EXE"]
 from kombalt_tools import shown  # noqa: E402
+from kombalt_tools.trial import Settle, Trial  # noqa: E402
 ANSWERS = {b"\x1b[5n": b"\x1b[0n", b"\x1b[6n": b"\x1b[1;2R", b"\x1b[c": b"\x1b[?62;22c"}
 
 
-def real_record(answering):
+# A survey's words for two passes of one part (the warm-up, then cycle 1), one method each.
+TRIALS = ["pass paging", "go 0", "next", "pass paging", "go 1", "quit"]
+
+
+def real_record(answering, trials=False):
     with tempfile.TemporaryDirectory() as d:
         out = os.path.join(d, "out.jsonl")
+        args = ["--batch"]
+        if trials:
+            listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            listener.bind(os.path.join(d, "s"))
+            listener.listen(1)
+            args = ["--trials", os.path.join(d, "s")]
         pid, master = pty.fork()
         if pid == 0:
             fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-            os.execv(KOMBALT, [KOMBALT, "--batch", "/BIOS", "--json", out])
-        seen = b""
+            os.execv(KOMBALT, [KOMBALT, *args, "/BIOS", "--json", out])
+        if trials:
+            conn = listener.accept()[0]
+            words = iter(TRIALS)
+            # After its hello and after each done, the program waits for the survey's words.
+            conn.setblocking(False)
+        seen, heard = b"", b""
         deadline = time.monotonic() + 120
         while time.monotonic() < deadline:
-            if not select.select([master], [], [], 0.1)[0]:
+            ready = select.select([master] + ([conn] if trials else []), [], [], 0.1)[0]
+            if trials and conn in ready:
+                heard += conn.recv(4096)
+                while b"\n" in heard:
+                    line, heard = heard.split(b"\n", 1)
+                    if line.startswith((b"hello", b"done")):
+                        for word in words:
+                            conn.sendall(word.encode() + b"\n")
+                            if word.startswith("go"):
+                                break
+            if master not in ready:
                 continue
             try:
                 chunk = os.read(master, 65536)
@@ -44,6 +72,9 @@ def real_record(answering):
             seen = chunk[-8:]
         os.waitpid(pid, 0)
         os.close(master)
+        if trials:
+            conn.close()
+            listener.close()
         with open(out) as f:
             return json.loads(f.readline())
 
@@ -84,6 +115,7 @@ class TheDocument(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.answered, cls.silent = real_record(True), real_record(False)
+        cls.trials = real_record(True, trials=True)
 
     def test_every_field_of_a_real_run_is_documented_and_every_documented_one_written(self):
         written = paths(self.answered) | paths(self.silent)
@@ -92,11 +124,18 @@ class TheDocument(unittest.TestCase):
         self.assertEqual(sorted(fields - survey - written), [], "documented but never written")
 
     def test_so_is_every_field_a_survey_adds(self):
-        watched = dict(self.answered, survey_round=1,
-                       shown=shown.join(self.answered, [self.answered["parts"]["paging"]["bios"]
-                                                        ["stamps_us"][0][0] + 10]))
-        unwatched = dict(self.answered, shown=shown.unwatched("no window seen"))
-        written = paths(watched) | paths(unwatched)
+        start, end = self.trials["parts"]["paging"]["bios"]["stamps_us"][0]
+        counted = [Trial("paging", "bios", 1, start, end, Settle(0, 50_000, "quiet"),
+                         Settle(end, end + 60_000, "quiet"), "shown", end - start, 2)]
+        info = {"seconds": 12.5, "load": [0.1, 0.2, 0.3], "why": "the budget spent",
+                "budget_s": 300, "cycles": 1}
+        watched = dict(self.trials, survey=info,
+                       shown=shown.shown_object(counted, self.trials["parts"], True, "", 300))
+        unwatched = dict(self.trials, survey=info,
+                         shown=shown.shown_object([], self.trials["parts"], False, "no window",
+                                                  300))
+        older = dict(self.answered, survey_round=1)
+        written = paths(watched) | paths(unwatched) | paths(older)
         fields, survey = documented()
         self.assertEqual(sorted(written - fields), [], "written but not in the document")
         self.assertEqual(sorted(survey - written), [], "documented but never written")
@@ -108,6 +147,8 @@ class TheDocument(unittest.TestCase):
         self.assertEqual(self.silent["terminal"]["probe_answered"], False)
         self.assertIsNotNone(self.silent["unanswered_stamp"])
         self.assertEqual(self.answered["schema"], 3)
+        self.assertEqual(self.trials["trials"], True)
+        self.assertEqual(self.trials["parts"]["paging"]["bios"]["cycles"], [1])
         self.assertNotIn(os.uname().nodename, json.dumps(self.answered["host"]),
                          "the host's name is never written")
 

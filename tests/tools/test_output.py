@@ -67,7 +67,7 @@ class Chart(unittest.TestCase):
                          if g.get("class") == "mark" and g.find(SVG + "line") is not None}
         self.assertEqual(with_whiskers, {records.label_text(HOSTILE), "kitty"})
         caption = " ".join(t.text for t in self.root.iter(SVG + "text") if t.text)
-        self.assertIn("slowest to fastest run where a label has several (a survey's rounds), "
+        self.assertIn("slowest to fastest cycle or run where a label has several, "
                       "else slowest to fastest kept sample", caption)
 
     def test_a_hostile_label_stays_text(self):
@@ -88,7 +88,7 @@ class Chart(unittest.TestCase):
         labels = [t.text for t in root.iter(SVG + "text") if t.get("class") == "label"]
         self.assertEqual([label.split(". ", 1)[0] for label in labels], ["1", "2", "3", "4"])
         self.assertEqual(labels[0], "1. " + records.label_text(HOSTILE))
-        verdicts = [t.text for t in root.iter(SVG + "text") if t.get("class") == "verdict"]
+        verdicts = [t.text[2:] for t in root.iter(SVG + "text") if t.get("class") == "verdict"]
         self.assertEqual(verdicts, [p.verdict for p in rk.places() if p.verdict])
         self.assertEqual(len(verdicts), 3, "each against the one above")
 

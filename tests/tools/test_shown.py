@@ -1,56 +1,41 @@
-"""What the window showed, from fixed watcher logs and stamps: a repetition's shown time, an
-unsettled one, one with no frame shown; and how shown figures reach marks, tables and the
-chart beside the figures taken in."""
+"""What the window showed, from a survey's trials: each counted trial's outcome and shown time
+in the order of the record's samples; and how shown figures reach marks, tables and the chart
+beside the figures taken in."""
 import io
 import unittest
 import xml.etree.ElementTree as ET
 
 from fixtures import lines, record
 from kombalt_tools import figures, plot, records, shown, table
+from kombalt_tools.trial import Settle, Trial
 
 SVG = "{http://www.w3.org/2000/svg}"
-LOG = """# kombalt-watch 1.4.0 display :1 window 0x40000c 724x454 depth 24
-1000500 2 2 63 36 377
-# resized 724x454
-1020000 2 2 720 450 9000
-1100000 0 0 1 1 1
-"""
 
 
-class Join(unittest.TestCase):
-    def test_the_log_gives_the_times_of_its_changes(self):
-        self.assertEqual(shown.read_changes(LOG), [1000500, 1020000, 1100000])
+def trial(part, method, cycle, start, shown_us=None, outcome="shown"):
+    t = Trial(part, method, cycle, start, start + 1000, Settle(0, 50_000, "quiet"),
+              Settle(start + 1000, start + 61_000, "quiet"), outcome, shown_us, 2)
+    return t
 
-    def test_each_repetition_by_its_last_change_up_to_the_settles_end(self):
-        settle = 300000
-        cases = [
-            ("the last change within the settle", [1005000, 1030000], 1000000, 1020000,
-             shown.Repetition(shown.SHOWN, 30000, 2)),
-            ("before the start stamp is no change of it", [990000, 1010000], 1000000, 1020000,
-             shown.Repetition(shown.SHOWN, 10000, 1)),
-            ("still changing in the settle's last quarter", [1005000, 1300000], 1000000, 1020000,
-             shown.Repetition(shown.UNSETTLED, None, 2)),
-            ("a change after the settle belongs to what follows", [1400000], 1000000, 1020000,
-             shown.Repetition(shown.NO_FRAME)),
-            ("no change at all", [], 1000000, 1020000, shown.Repetition(shown.NO_FRAME)),
-        ]
-        for name, changes, start, end, expected in cases:
-            with self.subTest(name):
-                self.assertEqual(shown.repetition(changes, start, end, settle), expected)
 
-    def test_a_record_joined_with_its_changes(self):
+class FromTrials(unittest.TestCase):
+    def test_each_counted_trial_in_the_order_of_the_samples(self):
         r = record("tmux in xterm", 1000, samples=3)
-        r["settle_ms"] = 300
-        f = r["parts"]["full_scroll"]["bios"]
-        f["stamps_us"] = [[10_000_000, 10_001_000], [11_000_000, 11_001_000],
-                          [12_000_000, 12_001_000]]
-        changes = [10_050_000, 10_100_000, 11_290_000, 12_000_500]
-        joined = shown.join(r, changes)["parts"]["full_scroll"]["bios"]
-        self.assertEqual(joined["outcomes"], ["shown", "unsettled", "shown"])
-        self.assertEqual(joined["samples_us"], [100_000, None, 500])
-        self.assertEqual(joined["frames"], [2, 1, 1])
-        self.assertEqual(joined["median_us"], 50_250, "the middle of the two shown")
-        self.assertIsNone(shown.join(r, [])["parts"]["full_scroll"]["bios"]["median_us"])
+        trials = [trial("full_scroll", "bios", 0, 10, 99),  # the warm-up: not counted
+                  trial("full_scroll", "bios", 1, 100, 100_000),
+                  trial("full_scroll", "bios", 1, 200, None, "unsettled"),
+                  trial("paging", "direct", 1, 300, 5),
+                  trial("full_scroll", "bios", 2, 400, 500)]
+        made = shown.shown_object(trials, r["parts"], True, "", 300)
+        f = made["parts"]["full_scroll"]["bios"]
+        self.assertEqual(f["outcomes"], ["shown", "unsettled", "shown"])
+        self.assertEqual(f["samples_us"], [100_000, None, 500])
+        self.assertEqual(f["median_us"], 50_250, "the middle of the two shown")
+        self.assertEqual(f["settle_after_ms"], [60.0] * 3)
+        self.assertEqual(f["settle_ends"], ["quiet"] * 3)
+        self.assertIsNone(made["parts"]["paging"]["direct"], "one trial for three samples")
+        self.assertEqual(shown.shown_object([], r["parts"], False, "no DAMAGE", 300),
+                         {"watched": False, "why": "no DAMAGE"})
 
 
 def watched(label, taken_us, shown_us, outcomes=None, methods=("direct", "bios")):
@@ -107,8 +92,8 @@ class ShownFigures(unittest.TestCase):
         self.assertNotIn(("wayland", "shown"), measures)
         notes = {(t.get("data-label"), t.text) for t in root.iter(SVG + "text")
                  if t.get("class") == "shown-note"}
-        self.assertIn(("dropper", "no frame shown"), notes)
-        self.assertIn(("wayland", "not watched"), notes)
+        self.assertIn(("dropper", "dropper BIOS: no frame shown"), notes)
+        self.assertIn(("wayland", "wayland DIRECT: not watched"), notes)
         legend = [t.text for t in root.iter(SVG + "text") if t.get("class") == "legend"]
         self.assertIn("shown", legend)
         self.assertIn("taken in", legend)

@@ -1,32 +1,143 @@
-"""The survey's own decisions: which runs count, which terminals were asked for, and how long is
-left."""
-import json
+"""The survey's own decisions on fixed data: when its cycles stop (the width reached, the budget,
+the cap), how long a settle waits, a trial whose window changed after its settle taken again
+and at last counted out, which terminals were asked for, and how long is left."""
 import unittest
 
-from fixtures import changed, record
-from kombalt_tools import cli, survey
+from kombalt_tools import cli, compare, survey, trial, trials
+from kombalt_tools.windows import now_us
 
 
-class WhichRunsCount(unittest.TestCase):
-    GOOD = json.dumps(record("xterm", 1000)) + "\n"
+def interval(half):
+    """An interval of 1.1 whose half-width on the logarithmic scale is `half`."""
+    return compare.Interval(1.1, 1.1 / half, 1.1 * half, 1.1 / half, 1.1 * half, 5)
 
-    def test_a_whole_run_at_the_surveys_size(self):
-        run, why = survey.check_run("0\n", self.GOOD, "", "xterm")
-        self.assertIsNotNone(run, why)
 
-    def test_runs_that_do_not_count_and_why(self):
-        cases = [
-            ("another size", "0", json.dumps(changed(record("x", 1000), "terminal.rows", 24)),
-             "ran at 80x24, not 80x25"),
-            ("a failed run", "1", self.GOOD, "kombalt ended with status 1: gone"),
-            ("no record", "0", "", "kombalt ended with status 0: gone"),
-            ("a broken record", "0", '{"program": "kombalt"}', "its record is not sound"),
-        ]
-        for name, done, text, says in cases:
-            with self.subTest(name):
-                run, why = survey.check_run(done, text, "gone", "xterm")
-                self.assertIsNone(run)
-                self.assertIn(says, why)
+class StopRule(unittest.TestCase):
+    PLAN = trials.Plan(started=0, budget_s=300, cap=20)
+
+    def test_the_width_reached_by_every_neighbour(self):
+        narrow = [interval(1.02), interval(1.029)]
+        self.assertEqual(trials.stop_reason(3, self.PLAN, 100, 30, narrow),
+                         "every neighbour known to ±3 %")
+        self.assertEqual(trials.stop_reason(2, self.PLAN, 100, 30, narrow), "",
+                         "not before three cycles")
+        self.assertEqual(trials.stop_reason(5, self.PLAN, 100, 30, narrow + [interval(1.04)]),
+                         "", "one neighbour not yet")
+        self.assertEqual(trials.stop_reason(5, self.PLAN, 100, 30, narrow + [None]), "")
+        self.assertEqual(trials.stop_reason(5, self.PLAN, 100, 30, []), "",
+                         "no ranking yet: nothing known")
+
+    def test_a_rule_on_the_width_never_on_whether_it_excludes_one(self):
+        # Sure that they differ, but not to ±3 %: the cycles go on.
+        wide_but_clear = compare.Interval(2.0, 1.5, 2.6, 1.6, 2.5, 5)
+        self.assertTrue(wide_but_clear.excludes_one())
+        self.assertEqual(trials.stop_reason(5, self.PLAN, 100, 30, [wide_but_clear]), "")
+
+    def test_the_budget_and_the_cap(self):
+        wide = [interval(1.2)]
+        self.assertEqual(trials.stop_reason(6, self.PLAN, 271, 30, wide), "the budget spent",
+                         "another cycle of 30 s would end past 300 s")
+        self.assertEqual(trials.stop_reason(6, self.PLAN, 269, 30, wide), "")
+        self.assertEqual(trials.stop_reason(1, self.PLAN, 400, 30, wide), "",
+                         "two cycles at least, for an interval")
+        self.assertEqual(trials.stop_reason(20, self.PLAN, 10, 30, wide),
+                         "20 cycles, the most asked for")
+
+    def test_the_time_a_cycle_takes_from_each_terminals_own_turns(self):
+        class W:
+            def __init__(self, busy, turns):
+                self.busy_s, self.turns = busy, turns
+        self.assertAlmostEqual(trials.cycle_seconds([W(4.0, 8), W(1.0, 4), W(0, 0)]),
+                               0.5 * 8 + 0.25 * 8)
+
+
+class Channel:
+    """kombalt's side of a trial channel, as a script: ready after each next, again or pass,
+    done with stamps of now after each go."""
+
+    def __init__(self):
+        self.sent, self.due = [], []
+
+    def send(self, line):
+        self.sent.append(line)
+        if line.startswith(("pass", "again")) or line == "next":
+            self.due.append("ready")
+        if line.startswith("go"):
+            self.due.append("done")
+
+    def expect(self, prefix, timeout):
+        word = self.due.pop(0)
+        assert prefix.startswith(word), (prefix, word)
+        if word == "done":
+            start = now_us()
+            return f"{prefix}{start} {start + 1000} 0"
+        return prefix
+
+
+class Window:
+    """A watched window whose changes the test writes."""
+
+    def __init__(self):
+        self.name, self.chan, self.watched = "x", Channel(), True
+        self.changes, self.longest_gap, self.hidden_at = [], 0, None
+        self.trials, self.busy_s, self.turns = [], 0.0, 0
+        self.queue, self.last = [], None
+
+    def wait_changes(self, timeout):
+        pass
+
+    def changes_between(self, first, last):
+        return [t for t in self.changes if first <= t <= last]
+
+    def command(self, line):
+        pass
+
+
+class Settles(unittest.TestCase):
+    def test_the_quiet_period_follows_the_windows_own_frames(self):
+        w = Window()
+        self.assertEqual(trial.quiet_us(w), 50_000, "never below 50 ms")
+        w.longest_gap = 40_000
+        self.assertEqual(trial.quiet_us(w), 120_000, "three times its longest gap")
+
+    def test_a_settle_ends_once_quiet_or_at_its_limit(self):
+        w = Window()
+        began = now_us()
+        s = trial.settle(w, began, 300_000)
+        self.assertEqual(s.how, "quiet")
+        self.assertGreaterEqual(s.ended - began, 50_000)
+        self.assertLess(s.ended - began, 290_000)
+        w.changes = [now_us() + k * 10_000 for k in range(100)]  # changing for a second
+        s = trial.settle(w, now_us(), 100_000)
+        self.assertEqual(s.how, "limit")
+
+    def test_a_trial_whose_window_changed_after_its_settle_is_taken_again(self):
+        w = Window()
+        plan = trials.Plan(started=0, budget_s=300, limit_us=100_000)
+        out = trials.Outcome()
+        w.queue = list(trials.COLUMNS)
+        trials._turn(w, 1, plan, out, [w])
+        first = w.last
+        self.assertEqual((first.part, first.method, first.outcome), ("paging", "direct", "no_frame"))
+        # The window changes after the settle ended: at its next turn the trial is unsettled
+        # and taken again, in the same cycle, before anything else.
+        for taken in (2, 3):
+            w.changes.append(w.last.after.ended + 1)
+            trials._turn(w, 1, plan, out, [w])
+            self.assertEqual(w.chan.sent[-2], "again")
+            self.assertEqual((w.last.part, w.last.cycle, w.last.taken), ("paging", 1, taken))
+            self.assertEqual(w.trials[-2].outcome, "unsettled")
+        # A third time unsettled: counted out, and the next part and method goes on.
+        w.changes.append(w.last.after.ended + 1)
+        trials._turn(w, 1, plan, out, [w])
+        self.assertEqual([t.taken for _, t in out.counted_out], [3])
+        self.assertEqual(w.chan.sent[-2:], ["next", "go 1"])
+        self.assertEqual((w.last.part, w.last.method), ("paging", "bios"))
+        # Changes once the window was moved away cannot be seen: no reason to take it again.
+        w.hidden_at = w.last.after.ended + 10
+        w.changes.append(w.last.after.ended + 20)
+        trials._turn(w, 1, plan, out, [w])
+        self.assertEqual(w.chan.sent[-2:], ["next", "go 1"])
 
 
 class Choice(unittest.TestCase):
@@ -39,8 +150,8 @@ class Choice(unittest.TestCase):
         self.assertEqual(caught.exception.status, 2)
 
     def test_time_left_in_seconds_then_minutes(self):
-        self.assertEqual(survey.time_left(40), "40 s")
-        self.assertEqual(survey.time_left(150), "2 min")
+        self.assertEqual(trials.time_left(40), "40 s")
+        self.assertEqual(trials.time_left(150), "2 min")
 
 
 if __name__ == "__main__":

@@ -32,8 +32,9 @@ class Watcher(unittest.TestCase):
         cls.server.kill()
         cls.server.wait()
 
-    def watched(self, *client):
-        """The client's paintings (before, after) and the changes the watcher logged."""
+    def watched(self, *client, meanwhile=None):
+        """The client's paintings (before, after) and the changes the watcher logged;
+        `meanwhile` runs once the client's window is watched."""
         ready, log = os.path.join(self.work, "ready"), os.path.join(self.work, "log")
         for f in (ready, log):
             if os.path.exists(f):
@@ -45,8 +46,12 @@ class Watcher(unittest.TestCase):
                 break
             time.sleep(0.05)
         self.assertTrue(os.path.exists(ready), "no ready file")
-        painted = subprocess.run([CLIENT, *client], env=self.env, capture_output=True, text=True,
-                                 timeout=60).stdout.split("\n")
+        client = subprocess.Popen([CLIENT, *client], env=self.env, stdout=subprocess.PIPE,
+                                  text=True)
+        if meanwhile:
+            time.sleep(0.2)
+            meanwhile()
+        painted = client.communicate(timeout=60)[0].split("\n")
         watch.stdin.close()  # the end of its input ends it
         self.assertEqual(watch.wait(timeout=10), 0)
         paints = [tuple(int(v) for v in line.split()[:2]) for line in painted if line]
@@ -73,6 +78,13 @@ class Watcher(unittest.TestCase):
             if shown is None or shown > after + 50000:
                 late.append((k, before, after, shown))
         self.assertEqual(late, [], "frames logged 50 ms or more after they were painted")
+
+    def test_another_window_that_comes_and_goes_ends_nothing(self):
+        flash = lambda: subprocess.run([CLIENT, "flash"], env=self.env, timeout=10)  # noqa: E731
+        paints, changes = self.watched("bursts", "10", meanwhile=flash)
+        self.assertEqual(len(paints), 20)
+        self.assertGreaterEqual(len([t for t in changes if t >= paints[-1][0]]), 1,
+                                "the watcher stopped when another window was destroyed")
 
     def test_a_window_that_is_not_there_and_a_display_that_is_not(self):
         done = subprocess.run([WATCH, "--window", "0x7fffff"], env=self.env, capture_output=True,

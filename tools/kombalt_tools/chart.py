@@ -1,7 +1,10 @@
 """The chart of groups of runs, as SVG written here: one row a group (in ranking order where
 there is one), one panel a timed part, in each row a median mark a method with whiskers over
-what the caption says they span, each panel on a logarithmic axis of its own unit. Nothing of a
-record reaches any interpreter: labels are text nodes, escaped."""
+what the caption says they span, each panel on a logarithmic axis of its own unit; with a
+ranking, a first panel of each terminal's ratio to the best with its interval, the verdicts told
+apart by colour and sign. Where windows were watched, the shown mark is a dot inside the ring of
+the taken-in one, so both stay visible where they coincide. Nothing of a record reaches any
+interpreter: every text and attribute is escaped for its place."""
 import math
 import shutil
 import subprocess
@@ -16,7 +19,9 @@ FONT = "DejaVu Sans, Verdana, sans-serif"
 LABEL_WIDTH = 300
 PANEL_WIDTH = 220
 PANEL_GAP = 24
-ROW_HEIGHT = 38
+ROW_HEIGHT = 44
+VERDICT = {"clearly": ("#1a7f37", "\u25b2 "), "equal": ("#1f5fa8", "\u2248 "),
+           "unsure": ("#6b6b6b", "? ")}
 UNIT_TEXT = {"characters": "characters per second", "lines": "lines per second"}
 
 
@@ -85,11 +90,13 @@ def _text(x, y, content, size=12, anchor="start", cls=None, weight=None, fill="#
 
 
 def _marker(method, x, y, hollow=False):
-    paint = (f'fill="#ffffff" stroke="{COLOURS[method]}" stroke-width="1.6"' if hollow else
+    """A method's mark: DIRECT a circle, BIOS a diamond (so that they differ without colour
+    too); hollow, a larger ring, for the figure taken in where the shown one is a dot inside."""
+    paint = (f'fill="none" stroke="{COLOURS[method]}" stroke-width="1.8"' if hollow else
              f'fill="{COLOURS[method]}"')
     if method == "direct":
-        return f'<circle cx="{x:.1f}" cy="{y:.1f}" r="{4.4 if hollow else 5}" {paint}/>'
-    s = 5 if hollow else 5.5  # a diamond, so that the two methods differ without colour too
+        return f'<circle cx="{x:.1f}" cy="{y:.1f}" r="{7 if hollow else 4}" {paint}/>'
+    s = 8 if hollow else 4.8
     return (f'<path d="M{x:.1f},{y - s:.1f} L{x + s:.1f},{y:.1f} L{x:.1f},{y + s:.1f} '
             f'L{x - s:.1f},{y:.1f} Z" {paint}/>')
 
@@ -98,43 +105,36 @@ def with_shown(groups):
     return any(figures.watched(g) for g in groups)
 
 
+def _kind(place):
+    if place is None or place.to_above is None:
+        return None
+    return "clearly" if place.clearly else "equal" if place.equal else "unsure"
+
+
 def svg(groups, cols, title, captions, places=None):
-    """The chart. `places` (a survey's ranking) gives each group's rank and verdict, in the
-    order of `groups`. Where some group was watched, each method shows two marks: shown
-    (filled) and taken in (hollow)."""
+    """The chart. `places` (a survey's ranking) gives each group's rank, ratio to the best and
+    verdict, in the order of `groups`. Where some group was watched, each method shows two
+    marks: shown (a dot) and taken in (a ring)."""
     both = with_shown(groups)
     parts = []
     for c in cols:
         if c.part not in parts:
             parts.append(c.part)
+    ranked = bool(places) and any(p and p.to_best for p in places)
     top = 70 + 16 * len(captions)
-    panel_top = top + 26
+    panel_top = top + (52 if ranked else 30)
     rows_top = panel_top + 24
-    height = rows_top + ROW_HEIGHT * len(groups) + 64
+    height = rows_top + ROW_HEIGHT * len(groups) + 96
     label_width = _label_width(groups, places)
-    width = label_width + len(parts) * (PANEL_WIDTH + PANEL_GAP) + 10
+    panels = len(parts) + ranked
+    width = label_width + panels * (PANEL_WIDTH + PANEL_GAP) + 10
     out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
            f'viewBox="0 0 {width} {height}" font-family="{FONT}">',
            f'<rect width="{width}" height="{height}" fill="#ffffff"/>',
-           _text(12, 26, title, size=17, weight="bold", cls="title")]
+           _text(12, 28, title, size=20, weight="bold", cls="title")]
     for i, line in enumerate(captions):
-        out.append(_text(12, 48 + 16 * i, line, size=12, fill="#444", cls="caption"))
-    # The legend: what the marks and their colours are.
-    lx = 12
-    ly = top + 4
-    for m in ("direct", "bios"):
-        out.append(_marker(m, lx + 6, ly - 4))
-        out.append(_text(lx + 16, ly, NAMES[m], size=12, cls="legend"))
-        lx += 90
-    if both:
-        for hollow, what in ((False, "shown"), (True, "taken in")):
-            out.append(_marker("direct", lx + 6, ly - 4, hollow))
-            out.append(_text(lx + 16, ly, what, size=12, cls="legend"))
-            lx += 30 + 7 * len(what)
-    out.append(f'<line x1="{lx:.1f}" y1="{ly - 4:.1f}" x2="{lx + 24:.1f}" y2="{ly - 4:.1f}" '
-               'stroke="#555" stroke-width="1.5"/>')
-    out.append(_text(lx + 30, ly, "whiskers: " + whisker_text(groups, cols), size=12,
-                     cls="legend"))
+        out.append(_text(12, 52 + 16 * i, line, size=13, fill="#444", cls="caption"))
+    out += _legend(groups, cols, top + 6, both, ranked)
     for i, g in enumerate(groups):
         y = rows_top + ROW_HEIGHT * i + ROW_HEIGHT / 2
         if i % 2 == 0:
@@ -142,37 +142,121 @@ def svg(groups, cols, title, captions, places=None):
                        f'height="{ROW_HEIGHT}" fill="#f3f5f8"/>')
         place = places[i] if places else None
         name = f"{place.rank}. {g.name}" if place and place.rank else g.name
-        out.append(_text(14, y - 2 if place and place.verdict else y + 4, name, size=13,
-                         cls="label", extra=f" data-label={quoteattr(g.name)}"))
-        if place and place.verdict:
-            out.append(_text(30, y + 13, place.verdict, size=10.5, fill="#555", cls="verdict",
-                             extra=f" data-label={quoteattr(g.name)}"))
+        data = f" data-label={quoteattr(g.name)}"
+        out.append(_text(14, y - 3 if _kind(place) else y + 5, name, size=15, cls="label",
+                         extra=data))
+        if _kind(place):
+            colour, sign = VERDICT[_kind(place)]
+            out.append(_text(24, y + 15, sign + place.verdict, size=13, fill=colour,
+                             cls="verdict", extra=data + f' data-verdict="{_kind(place)}"'))
+    x0 = label_width
+    if ranked:
+        out += _overall(groups, places, x0, panel_top, rows_top, both)
+        x0 += PANEL_WIDTH + PANEL_GAP
     for k, part in enumerate(parts):
         out += _panel(groups, [c for c in cols if c.part == part], part,
-                      label_width + k * (PANEL_WIDTH + PANEL_GAP), panel_top, rows_top, both)
+                      x0 + k * (PANEL_WIDTH + PANEL_GAP), panel_top, rows_top, both)
     out.append("</svg>")
     return "\n".join(out) + "\n"
 
 
+def _legend(groups, cols, ly, both, ranked):
+    out, lx = [], 12
+    for m in ("direct", "bios"):
+        out.append(_marker(m, lx + 6, ly - 4))
+        out.append(_text(lx + 16, ly, NAMES[m], size=13, cls="legend"))
+        lx += 90
+    if both:
+        out.append(_marker("direct", lx + 8, ly - 4))
+        out.append(_text(lx + 20, ly, "shown", size=13, cls="legend"))
+        out.append(_marker("direct", lx + 78, ly - 4, hollow=True))
+        out.append(_text(lx + 92, ly, "taken in", size=13, cls="legend"))
+        lx += 160
+    out.append(f'<line x1="{lx:.1f}" y1="{ly - 4:.1f}" x2="{lx + 24:.1f}" y2="{ly - 4:.1f}" '
+               'stroke="#555" stroke-width="1.5"/>')
+    out.append(_text(lx + 30, ly, "whiskers: " + whisker_text(groups, cols), size=13,
+                     cls="legend"))
+    if ranked:
+        ly += 20
+        lx = 12
+        for kind, what in (("clearly", "the one above clearly faster"),
+                           ("equal", "about equal to the one above (within 5 %)"),
+                           ("unsure", "not sure yet")):
+            colour, sign = VERDICT[kind]
+            out.append(_text(lx, ly, sign + what, size=13, fill=colour, cls="legend"))
+            lx += 20 + 7.2 * len(what)
+    return out
+
+
 def _label_width(groups, places):
-    """Room for the longest name (13 px) and verdict (10.5 px), at most widths of DejaVu Sans."""
+    """Room for the longest name (15 px) and verdict (13 px), at most widths of DejaVu Sans."""
     names = [len(g.name) + 4 for g in groups]
-    verdicts = [len(p.verdict) for p in places or [] if p and p.verdict]
-    need = max([14 + 8.0 * n for n in names] + [30 + 6.4 * n for n in verdicts] + [0])
+    verdicts = [len(p.verdict) + 2 for p in places or [] if p and p.verdict]
+    need = max([14 + 9.2 * n for n in names] + [24 + 7.9 * n for n in verdicts] + [0])
     return max(LABEL_WIDTH, int(need) + 12)
 
 
 def whisker_text(groups, cols):
     spans = {figures.mark(g, c, m).spans for g in groups for c in cols
              for m in (figures.TAKEN, figures.SHOWN)} - {""}
+    if spans == {"cycles"}:
+        return "slowest to fastest cycle of the survey; overall: the 95 % interval"
     if spans == {"runs"}:
         return "slowest to fastest run of the label (a survey's rounds)"
     if spans == {"samples"}:
         return "slowest to fastest kept sample of the run"
     if spans:
-        return ("slowest to fastest run where a label has several (a survey's rounds), "
+        return ("slowest to fastest cycle or run where a label has several, "
                 "else slowest to fastest kept sample")
     return "none (one sample each)"
+
+
+def _axis_lines(axis, x0, rows_top, bottom, unit, fmt):
+    out = []
+    labelled_to = -1e9  # where the last tick label ended: labels never overlap
+    for t in ticks(axis.lo, axis.hi):
+        x = axis.x(t)
+        out.append(f'<line x1="{x:.1f}" y1="{rows_top:.1f}" x2="{x:.1f}" y2="{bottom:.1f}" '
+                   'stroke="#d0d4da" stroke-width="1"/>')
+        text = fmt(t)
+        half = 3.6 * len(text)
+        if x - half > labelled_to + 6:
+            out.append(_text(x, bottom + 16, text, size=12, anchor="middle", fill="#333",
+                             cls="tick"))
+            labelled_to = x + half
+    out.append(f'<line x1="{x0 + 8:.1f}" y1="{bottom:.1f}" x2="{x0 + PANEL_WIDTH - 8:.1f}" '
+               f'y2="{bottom:.1f}" stroke="#555" stroke-width="1"/>')
+    out.append(_text(x0 + PANEL_WIDTH / 2, bottom + 34, unit + ", log scale", size=12,
+                     anchor="middle", cls="unit"))
+    out.append(_text(x0 + PANEL_WIDTH / 2, bottom + 50, "higher is better \u2192", size=12,
+                     anchor="middle", fill="#555", cls="unit"))
+    return out
+
+
+def _overall(groups, places, x0, panel_top, rows_top, both):
+    """Each terminal's ratio to the best: a dot at it, the 95 % interval as whiskers."""
+    values = [v for p in places if p and p.to_best
+              for v in (p.to_best.value, p.to_best.low, p.to_best.high) if v]
+    axis = Axis(values + [1.0], x0 + 8, PANEL_WIDTH - 16)
+    bottom = rows_top + ROW_HEIGHT * len(groups)
+    out = [_text(x0 + PANEL_WIDTH / 2, panel_top + 6, "overall: ratio to the best", size=14,
+                 anchor="middle", weight="bold", cls="panel")]
+    out += _axis_lines(axis, x0, rows_top, bottom, "ratio", lambda t: f"{t:g}")
+    for i, (g, p) in enumerate(zip(groups, places)):
+        if not p or not p.to_best:
+            continue
+        y = rows_top + ROW_HEIGHT * i + ROW_HEIGHT / 2
+        r = p.to_best
+        out.append(f'<g class="overall" data-label={quoteattr(g.name)} '
+                   f'data-value="{r.value:.6g}">')
+        if r.known:
+            out.append(f'<line class="whisker" x1="{axis.x(r.low):.1f}" y1="{y:.1f}" '
+                       f'x2="{axis.x(r.high):.1f}" y2="{y:.1f}" stroke="#333" '
+                       'stroke-width="2.5"/>')
+        colour = VERDICT[_kind(p)][0] if _kind(p) else "#333"
+        out.append(f'<rect x="{axis.x(r.value) - 5:.1f}" y="{y - 5:.1f}" width="10" '
+                   f'height="10" fill="{colour}"/></g>')
+    return out
 
 
 def _panel(groups, cols, part, x0, panel_top, rows_top, both):
@@ -183,30 +267,16 @@ def _panel(groups, cols, part, x0, panel_top, rows_top, both):
     values = [v for m in marks.values() for v in (m.value, m.low, m.high) if v]
     axis = Axis(values, x0 + 8, PANEL_WIDTH - 16)
     bottom = rows_top + ROW_HEIGHT * len(groups)
-    out = [_text(x0 + PANEL_WIDTH / 2, panel_top + 6, part.replace("_", " "), size=13,
+    out = [_text(x0 + PANEL_WIDTH / 2, panel_top + 6, part.replace("_", " "), size=14,
                  anchor="middle", weight="bold", cls="panel")]
-    labelled_to = -1e9  # where the last tick label ended: labels never overlap
-    for t in ticks(axis.lo, axis.hi):
-        x = axis.x(t)
-        out.append(f'<line x1="{x:.1f}" y1="{rows_top:.1f}" x2="{x:.1f}" y2="{bottom:.1f}" '
-                   'stroke="#d0d4da" stroke-width="1"/>')
-        half = 3.3 * len(si(t))
-        if x - half > labelled_to + 6:
-            out.append(_text(x, bottom + 15, si(t), size=10.5, anchor="middle", fill="#333",
-                             cls="tick"))
-            labelled_to = x + half
-    out.append(f'<line x1="{x0 + 8:.1f}" y1="{bottom:.1f}" x2="{x0 + PANEL_WIDTH - 8:.1f}" '
-               f'y2="{bottom:.1f}" stroke="#555" stroke-width="1"/>')
-    out.append(_text(x0 + PANEL_WIDTH / 2, bottom + 32, UNIT_TEXT[unit] + ", log scale",
-                     size=11, anchor="middle", cls="unit"))
-    out.append(_text(x0 + PANEL_WIDTH / 2, bottom + 46, "higher is better \u2192", size=11,
-                     anchor="middle", fill="#555", cls="unit"))
+    out += _axis_lines(axis, x0, rows_top, bottom, UNIT_TEXT[unit], si)
+    notes = []  # (group, method, note) of a shown figure missing: listed under the panel
     for i, g in enumerate(groups):
         y = rows_top + ROW_HEIGHT * i + ROW_HEIGHT / 2
         for c in cols:
-            my = y + (-7 if c.method == "direct" else 7)
+            my = y + (-9 if c.method == "direct" else 9)
             data = (f'data-label={quoteattr(g.name)} data-part={quoteattr(part)} '
-                    f'data-method="{c.method}"')
+                    f'data-method={quoteattr(c.method)}')
             taken = marks[(i, c.method, figures.TAKEN)]
             if taken.value is None:
                 out.append(_note(x0 + 12, my, f"{NAMES[c.method]} not run", "not-run", data))
@@ -220,14 +290,17 @@ def _panel(groups, cols, part, x0, panel_top, rows_top, both):
                                'stroke-width="2.5"/>')
                     out.append(_mark(seen, c.method, my, axis, data, figures.SHOWN, False))
                 else:
-                    out.append(_note(axis.x(taken.value) + 9, my, seen.note, "shown-note", data))
+                    notes.append((g.name, c.method, seen.note, data))
             out.append(_mark(taken, c.method, my, axis, data, figures.TAKEN, both))
+    for k, (name, method, note, data) in enumerate(notes):
+        out.append(_note(x0 + 8, bottom + 68 + 14 * k, f"{name} {NAMES[method]}: {note}",
+                         "shown-note", data))
     return out
 
 
 def _note(x, y, text, cls, data):
-    return (f'<text class="{cls}" {data} x="{x:.1f}" y="{y + 4:.1f}" font-size="10.5" '
-            f'font-style="italic" fill="#777">{escape(text)}</text>')
+    return (f'<text class="{cls}" {data} x="{x:.1f}" y="{y + 4:.1f}" font-size="12" '
+            f'font-style="italic" fill="#666">{escape(text)}</text>')
 
 
 def _mark(m, method, y, axis, data, measure, hollow):

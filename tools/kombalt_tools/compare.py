@@ -1,20 +1,27 @@
-"""Terminals compared with a stated confidence: each one's rate of a part and method as a ratio
-to the best terminal's, an overall figure that multiplies no noise (the geometric mean of the
-ratios over the parts and methods every ranked terminal has), and 95 % intervals paired by round:
-a round puts every terminal in the same minutes of the machine, so each round gives one ratio
-(the geometric mean over the columns of the two terminals' rates in that round), and the interval
-is Student's t over the logarithms of those ratios. The rounds are what is repeated
-independently; the samples within a round share its minutes and would make it look surer than
-it is. One round gives no interval."""
+"""Terminals compared with a stated confidence. A survey's trials go in cycles of seconds: in
+each cycle every terminal takes each part and method once, in a new random order, so a cycle
+gives every pair of terminals one ratio taken within seconds (the geometric mean over the parts
+and methods both have in it of their rates' ratios). The figure of a pair is the geometric mean
+of those per-cycle ratios and its interval Student's t over their logarithms, so the figure is
+the interval's centre. Surveys before cycles paired their rounds the same way. Verdicts: clearly
+faster where the 95 % interval excludes 1, about equal where the 90 % interval lies within
+1/1.05 to 1.05 (two one-sided tests at 5 %), not sure yet otherwise."""
+import math
 from dataclasses import dataclass
 
 from . import figures, stats
+
+EQUAL_WITHIN = 1.05  # "about equal": the whole 90 % interval within 1/1.05 to 1.05
+
 
 @dataclass
 class Interval:
     value: float
     low: float = None
     high: float = None
+    low90: float = None
+    high90: float = None
+    cycles: int = 1
 
     @property
     def known(self):
@@ -23,111 +30,140 @@ class Interval:
     def excludes_one(self):
         return self.known and (self.low > 1 or self.high < 1)
 
+    def about_equal(self, within=EQUAL_WITHIN):
+        return self.known and self.low90 >= 1 / within and self.high90 <= within
+
+    def half_width(self):
+        """The interval's half on the logarithmic scale, as a factor: 1.03 for ±3 %."""
+        return math.sqrt(self.high / self.low) if self.known else math.inf
+
     def text(self):
         if not self.known:
             return f"{self.value:.2f}×"
         return f"{self.value:.2f}× ({self.low:.2f}–{self.high:.2f})"
 
 
-def rounds_of(group, column, measure):
-    """round -> the figures of one part and method; a run outside a survey is a round of its
-    own."""
-    out = {}
-    for k, r in enumerate(group.runs):
-        f = figures.figures_of(r, column, measure)
-        if f is not None and f.kept_us:
-            out[r.survey_round or -(k + 1)] = f
-    return out
+def units_of(group, column, measure):
+    return figures.units(group, column, measure)
 
 
-def rate(rounds):
-    """The figure of a terminal from its rounds: the median of the rounds' rates (each from its
-    median)."""
-    rates = [f.rate for f in rounds.values()]
-    rates = [x for x in rates if x]
-    return stats.median(rates) if rates else None
+def rate(units):
+    """The figure of a group from its units: the median of their rates; None for none."""
+    return stats.median(list(units.values())) if units else None
 
 
-def per_round(cols):
-    """The ratio of each round the two share: the geometric mean over the columns both have in
-    that round of a's rate over b's. A part one of them has not in a round (no frame shown)
-    leaves that round to the others, so that it does not take the whole round away."""
-    keys = sorted(set().union(*[set(ra) & set(rb) for ra, rb in cols]))
-    ratios = []
-    for k in keys:
-        each = [ra[k].rate / rb[k].rate for ra, rb in cols if k in ra and k in rb]
-        ratios.append(stats.geometric_mean(each))
-    return ratios
+def per_unit(cols):
+    """The ratio of each unit the two share: the geometric mean over the columns both have in
+    it of a's rate over b's. A part one of them has not in a cycle (no frame shown) leaves that
+    cycle to the others."""
+    keys = sorted(set().union(*[set(ua) & set(ub) for ua, ub in cols]))
+    return [stats.geometric_mean([ua[k] / ub[k] for ua, ub in cols if k in ua and k in ub])
+            for k in keys]
 
 
 def ratio(a, b):
-    """a's figure over b's (a and b: pairs of columns' rounds, one column or several whose
-    ratios the geometric mean joins), with its interval; None where they share no column."""
-    cols = [(ra, rb) for ra, rb in zip(a, b) if ra and rb]
+    """a's figure over b's (a and b: lists of one group's units, one a column), with its
+    intervals; None where they share no column."""
+    cols = [(ua, ub) for ua, ub in zip(a, b) if ua and ub]
     if not cols:
         return None
-    point = stats.geometric_mean([rate(ra) / rate(rb) for ra, rb in cols])
-    bounds = stats.t_interval(per_round(cols))
+    ratios = per_unit(cols)
+    if not ratios:  # nothing paired: runs outside a survey, each on its own
+        return Interval(stats.geometric_mean([rate(ua) / rate(ub) for ua, ub in cols]))
+    point = stats.geometric_mean(ratios)
+    bounds = stats.t_interval(ratios)
     if bounds is None:
         return Interval(point)
-    # The figure is the median of the rounds' rates, the interval lies about their mean: where
-    # one round stands far from the others the two part, and the interval is widened to hold
-    # the figure, which makes "clearly" rarer, never more frequent.
-    return Interval(point, min(bounds[0], point), max(bounds[1], point))
+    low90, high90 = stats.t_interval(ratios, stats.t95)
+    return Interval(point, *bounds, low90, high90, len(ratios))
 
 
 @dataclass
 class Standing:
     group: figures.Group
-    score: float            # the geometric mean of the ratios to the best (1: the best)
+    score: float               # its ratio to the best, 1.00 for the best
+    to_best: Interval = None   # that ratio with its interval
     to_above: Interval = None  # the ratio of the one ranked next above to this one
-    clearly: bool = False   # that ratio's interval excludes 1
+    above_name: str = ""
+    rank: int = None           # its place in the ranking, from 1; None where it stands apart
+
+    @property
+    def clearly(self):
+        return self.to_above is not None and self.to_above.excludes_one()
+
+    @property
+    def equal(self):
+        return self.to_above is not None and not self.clearly and self.to_above.about_equal()
 
     @property
     def verdict(self):
         if self.to_above is None:
             return ""
-        above = self.above_name
         if self.clearly:
-            return f"{above} clearly faster: {self.to_above.text()}"
-        return f"no clear difference from {above}: {self.to_above.text()}"
-
-    above_name = ""
-    rank = None  # its place in the ranking, from 1; None where it stands apart
+            return f"{self.above_name} clearly faster: {self.to_above.text()}"
+        if self.equal:
+            return f"about equal to {self.above_name}: {self.to_above.text()}"
+        return f"not sure yet against {self.above_name}: {self.to_above.text()}"
 
 
 def shared_columns(groups, cols, measure):
-    return [c for c in cols if all(rate(rounds_of(g, c, measure)) for g in groups)]
+    return [c for c in cols if all(units_of(g, c, measure) for g in groups)]
+
+
+def left_out(groups, cols, measure):
+    """(column, why) of every part and method some group ran but the ranking leaves out."""
+    out = []
+    for c in cols:
+        missing = [g for g in groups if not units_of(g, c, measure)]
+        if not missing or len(missing) == len(groups):
+            continue
+        notes = sorted({figures.mark(g, c, measure).note for g in missing})
+        names = ", ".join(g.name for g in missing)
+        out.append((c, f"{' or '.join(notes)}: {names}"))
+    return out
+
+
+def _score(group, used, measure):
+    """The mean over the columns of the group's mean log-rate in them: its place in the order,
+    not a figure of its own."""
+    logs = []
+    for c in used:
+        units = units_of(group, c, measure)
+        logs.append(sum(math.log(x) for x in units.values()) / len(units))
+    return sum(logs) / len(logs)
+
+
+def _units(group, used, measure):
+    return [units_of(group, c, measure) for c in used]
 
 
 def rank(groups, cols, measure):
-    """The groups fastest first by the geometric mean of their ratios to the best over the
-    columns all of them have, each with its verdict against the one ranked next above; and
-    the columns used."""
+    """The groups fastest first over the columns all of them have, each with its ratio to the
+    best and its verdict against the one ranked next above; and the columns used."""
     used = shared_columns(groups, cols, measure)
     if not groups or not used:
-        return [Standing(g, None) for g in groups], used
-    best = {c.title: max(rate(rounds_of(g, c, measure)) for g in groups) for c in used}
-    standings = [Standing(g, stats.geometric_mean(
-        [rate(rounds_of(g, c, measure)) / best[c.title] for c in used])) for g in groups]
-    standings.sort(key=lambda s: -s.score)
-    for i, s in enumerate(standings, 1):
-        s.rank = i
-    for above, s in zip(standings, standings[1:]):
-        s.to_above = ratio([rounds_of(above.group, c, measure) for c in used],
-                           [rounds_of(s.group, c, measure) for c in used])
-        s.above_name = above.group.name
-        s.clearly = s.to_above.excludes_one()
+        return [Standing(g, None) for g in groups], used  # nothing to rank them by
+    ordered = sorted(groups, key=lambda g: -_score(g, used, measure))
+    best = _units(ordered[0], used, measure)
+    standings = []
+    for i, g in enumerate(ordered):
+        mine = _units(g, used, measure)
+        to_best = Interval(1.0) if i == 0 else ratio(mine, best)
+        s = Standing(g, to_best.value, to_best, rank=i + 1)
+        if i > 0:
+            s.to_above = ratio(_units(ordered[i - 1], used, measure), mine)
+            s.above_name = ordered[i - 1].name
+        standings.append(s)
     return standings, used
 
 
 def to_best(group, column, groups, measure):
     """One part and method of a group as a ratio to the best group's, with its interval."""
-    rounds = rounds_of(group, column, measure)
-    if not rate(rounds):
+    units = units_of(group, column, measure)
+    if not rate(units):
         return None
-    rated = [(rate(rounds_of(g, column, measure)), g) for g in groups]
+    rated = [(rate(units_of(g, column, measure)), g) for g in groups]
     best = max((x for x in rated if x[0]), key=lambda x: x[0])[1]
     if best is group:
         return Interval(1.0)
-    return ratio([rounds], [rounds_of(best, column, measure)])
+    return ratio([units], [units_of(best, column, measure)])

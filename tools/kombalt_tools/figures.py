@@ -14,8 +14,9 @@ class Mark:
     value: float = None   # None: no figure (see `note`)
     low: float = None     # the whiskers, where there is more than one figure to span
     high: float = None
-    spans: str = ""       # "runs" (a survey's rounds, repeated runs) or "samples"
-    count: int = 0        # how many runs or samples the whiskers span
+    spans: str = ""       # "cycles" (a survey's), "runs" (an earlier survey's rounds, repeated
+                          # runs) or "samples"
+    count: int = 0        # how many cycles, runs or samples the whiskers span
     note: str = "not run"  # why there is no value: "not run", "not watched", "no frame shown",
                            # "unsettled"
 
@@ -78,6 +79,22 @@ def figures_of(run, column, measure=TAKEN):
     return run.parts.get(column.part, {}).get(column.method)
 
 
+def units(group, column, measure=TAKEN):
+    """The group's rate of one part and method in each unit a comparison pairs: a survey's
+    cycle, a round of an earlier survey, else each run on its own."""
+    out = {}
+    for k, r in enumerate(group.runs):
+        f = figures_of(r, column, measure)
+        if f is None:
+            continue
+        if r.trials:
+            for cycle, durations in f.by_cycle().items():
+                out[("cycle", cycle)] = stats.rate(f.count, stats.median(durations))
+        elif f.kept_us:
+            out[("round", r.survey_round) if r.survey_round else ("run", k)] = f.rate
+    return {key: rate for key, rate in out.items() if rate}
+
+
 def ran(group, column):
     return any(figures_of(r, column) is not None for r in group.runs)
 
@@ -92,15 +109,16 @@ def mark(group, column, measure=TAKEN):
     if measure == SHOWN and not watched(group):
         return Mark(note="not watched")
     found = [f for f in (figures_of(r, column, measure) for r in group.runs) if f is not None]
-    rated = [f for f in found if f.rate]
+    rated = units(group, column, measure)
     if not rated:
         outcomes = {o for f in found for o in getattr(f, "outcomes", ())}
         return Mark(note="no frame shown" if outcomes == {"no_frame"} else "unsettled")
     if len(rated) > 1:
-        rates = [f.rate for f in rated]
+        rates = list(rated.values())
         low, high = stats.spread(rates)
-        return Mark(stats.median(rates), low, high, "runs", len(rates), note="")
-    f = rated[0]
+        spans = "cycles" if all(k[0] == "cycle" for k in rated) else "runs"
+        return Mark(stats.median(rates), low, high, spans, len(rates), note="")
+    f = next(f for f in found if f.kept_us)
     if len(f.kept_us) < 2:
         return Mark(f.rate, note="")
     return Mark(f.rate, f.rate_of(max(f.kept_us)), f.rate_of(min(f.kept_us)), "samples",

@@ -17,7 +17,11 @@ OLDEST_SCHEMA = 1
 
 class _Rated:
     """A part's figures whose rate is their count over the median of their kept durations, as
-    the program's own rates are."""
+    the program's own rates are; and those durations by cycle of a survey's trials."""
+
+    @property
+    def kept_us(self):
+        return [s for s, k in zip(self.durations, self.counted) if k]
 
     @property
     def rate(self):
@@ -26,27 +30,48 @@ class _Rated:
     def rate_of(self, micros):
         return stats.rate(self.count, micros)
 
+    def by_cycle(self):
+        """cycle -> the kept durations of that cycle's trials; empty outside a survey's
+        trials."""
+        out = {}
+        for s, k, c in zip(self.durations, self.counted, self.cycles or ()):
+            if k:
+                out.setdefault(c, []).append(s)
+        return out
+
 
 @dataclass
 class PartFigures(_Rated):
-    """One timed part of one method in one run: what one repetition drew and the durations its
-    figures stand on (those the program marked `kept`; in records before schema 3 the
-    undisturbed ones, else all)."""
+    """One timed part of one method in one run: what one repetition drew, every sample's
+    duration, whether it counts (the program's `kept`; in records before schema 3 the
+    undisturbed ones, else all), and in a survey's trials each one's cycle."""
     unit: str            # "characters" or "lines"
     count: int           # what one repetition drew, in that unit
-    kept_us: list        # the durations the median stands on
-    samples: int         # all samples, the ones left out included
+    durations: list      # every sample, in run order
+    counted: list        # True where it counts toward the figures
+    cycles: list = None  # each sample's cycle, in a survey's trials
+
+    @property
+    def samples(self):
+        return len(self.durations)
 
 
 @dataclass
 class ShownFigures(_Rated):
     """What the window showed of one part and method: each repetition's outcome ("shown",
-    "unsettled", "no_frame"), the shown durations, the frames the watcher saw."""
+    "unsettled", "no_frame"), its shown duration (0 where none), the frames the watcher saw,
+    and in a survey's trials each one's cycle."""
     unit: str
     count: int
-    kept_us: list        # the shown durations
+    durations: list
     outcomes: list
     frames: list
+    cycles: list = None
+    settles: dict = None  # a survey's trials: "before_ms", "after_ms" and "ends", one a trial
+
+    @property
+    def counted(self):
+        return [o == "shown" for o in self.outcomes]
 
     @property
     def samples(self):
@@ -65,7 +90,8 @@ class Run:
     rows: int
     repeat: int          # the --repeat given; None under --min-time
     min_time_ms: int     # the --min-time given; 0 under --repeat
-    survey_round: int    # 0: not a survey's
+    survey_round: int    # 0: not a survey's rounds (a survey before cycles of trials)
+    trials: bool         # a survey's interleaved trials: each sample has its cycle
     host: dict
     parts: dict          # part -> {method: PartFigures or None}
     points: dict         # method -> points or None (the method did not run)
@@ -74,6 +100,9 @@ class Run:
     # survey's), else part -> {method: ShownFigures or None}; why it could not be watched.
     shown: dict = None
     unwatched: str = ""
+    # How a survey of trials went, as it wrote into each of its records: "seconds", "load" (the
+    # load averages as it began), "why" (its cycles stopped); None outside one.
+    survey: dict = None
 
 
 class BadRecord(Exception):
@@ -131,7 +160,7 @@ def _rate(obj, key, where):
     return float(v)
 
 
-def _part(figures, where, schema):
+def _part(figures, where, schema, trials):
     if figures is None:
         return None
     if not isinstance(figures, dict):
@@ -150,24 +179,35 @@ def _part(figures, where, schema):
     if not isinstance(disturbed, list) or len(disturbed) != len(samples) or not all(
             d is None or isinstance(d, str) for d in disturbed):
         raise BadRecord(f"{where}disturbed: not a list of null or text, one a sample")
-    return PartFigures(unit, count, _kept(figures, samples, disturbed, schema, where),
-                       len(samples))
+    return PartFigures(unit, count, list(samples),
+                       _kept(figures, samples, disturbed, schema, where),
+                       _cycles(figures, len(samples), trials, where))
 
 
 def _kept(figures, samples, disturbed, schema, where):
-    """The durations the program's figures stand on: from schema 3 each sample's `kept`, true or
-    why not; before it the undisturbed ones, else all of them."""
+    """Whether each sample counts toward the program's figures: from schema 3 each sample's
+    `kept`, true or why not; before it the undisturbed ones, else all of them."""
     if schema < 3:
-        kept = [s for s, d in zip(samples, disturbed) if d is None]
-        return kept or list(samples)
+        counted = [d is None for d in disturbed]
+        return counted if any(counted) else [True] * len(samples)
     marks = _get(figures, "kept", where)
     if not isinstance(marks, list) or len(marks) != len(samples) or not all(
             k is True or isinstance(k, str) for k in marks):
         raise BadRecord(f"{where}kept: not a list of true or text, one a sample")
-    kept = [s for s, k in zip(samples, marks) if k is True]
-    if not kept:
+    if True not in marks:
         raise BadRecord(f"{where}kept: no sample kept")
-    return kept
+    return [k is True for k in marks]
+
+
+def _cycles(figures, n, trials, where):
+    """In a survey's trials, each sample's cycle (from 1); None outside them."""
+    if not trials:
+        return None
+    cycles = _get(figures, "cycles", where)
+    if not isinstance(cycles, list) or len(cycles) != n or not all(
+            isinstance(c, int) and not isinstance(c, bool) and 1 <= c <= 9999 for c in cycles):
+        raise BadRecord(f"{where}cycles: not one cycle from 1 to 9999 a sample")
+    return cycles
 
 
 def _points(result, method, parts, where):
@@ -185,6 +225,7 @@ def parse_record(obj, source):
     if obj.get("program") != "kombalt":
         raise BadRecord("program: not \"kombalt\"")
     schema = _integer(obj, "schema", "", optional=True, minimum=1, default=OLDEST_SCHEMA)
+    trials = obj.get("trials") is True
     parts_obj = _get(obj, "parts", "")
     if not isinstance(parts_obj, dict) or not parts_obj:
         raise BadRecord("parts: not an object of timed parts")
@@ -192,7 +233,8 @@ def parse_record(obj, source):
     for name, methods in parts_obj.items():
         if not isinstance(methods, dict):
             raise BadRecord(f"parts.{name}: not an object")
-        parts[name] = {m: _part(methods.get(m), f"parts.{name}.{m}", schema) for m in METHODS}
+        parts[name] = {m: _part(methods.get(m), f"parts.{name}.{m}", schema, trials)
+                       for m in METHODS}
     if all(f is None for p in parts.values() for f in p.values()):
         raise BadRecord("parts: no method ran")
     terminal = obj.get("terminal") if isinstance(obj.get("terminal"), dict) else {}
@@ -217,13 +259,35 @@ def parse_record(obj, source):
                 _integer(obj, "repeat", "", optional=True, minimum=1, default=1)),
         min_time_ms=_integer(obj, "min_time_ms", "", optional=True, minimum=1, default=0),
         survey_round=_integer(obj, "survey_round", "", optional=True, minimum=1, default=0),
+        trials=trials,
         host=_host(host or {}),
         parts=parts,
         points={m: _points(obj.get("result"), m, parts_obj, "result.") for m in METHODS},
         raw=obj,
     )
     run.shown, run.unwatched = _shown(obj.get("shown"), parts)
+    run.survey = _survey(obj.get("survey"))
     return run
+
+
+def _survey(info):
+    if info is None:
+        return None
+    if not isinstance(info, dict):
+        raise BadRecord("survey: not an object")
+    seconds, load, why = info.get("seconds"), info.get("load"), info.get("why")
+    if not _finite(seconds) or seconds < 0:
+        raise BadRecord("survey.seconds: not a finite number of at least 0")
+    if not isinstance(load, list) or len(load) != 3 or not all(_finite(x) and x >= 0
+                                                                for x in load):
+        raise BadRecord("survey.load: not three finite numbers of at least 0")
+    if not isinstance(why, str):
+        raise BadRecord("survey.why: not a string")
+    return {"seconds": float(seconds), "load": [float(x) for x in load], "why": label_text(why)}
+
+
+def _finite(v):
+    return isinstance(v, (int, float)) and not isinstance(v, bool) and math.isfinite(v)
 
 
 OUTCOMES = ("shown", "unsettled", "no_frame")
@@ -268,8 +332,25 @@ def _shown_part(f, taken, where):
     if not isinstance(frames, list) or len(frames) != n or not all(
             isinstance(x, int) and not isinstance(x, bool) and x >= 0 for x in frames):
         raise BadRecord(f"{where}frames: not one count a repetition")
-    kept = [s for s in samples if s is not None]
-    return ShownFigures(taken.unit, taken.count, kept, list(outcomes), list(frames))
+    return ShownFigures(taken.unit, taken.count, [s or 0 for s in samples], list(outcomes),
+                        list(frames), taken.cycles, _settles(f, n, where))
+
+
+SETTLE_ENDS = ("quiet", "limit", "fixed")
+
+
+def _settles(f, n, where):
+    """How a survey's trials settled: None in records before them."""
+    if "settle_ends" not in f:
+        return None
+    before, after, ends = f.get("settle_before_ms"), f.get("settle_after_ms"), f["settle_ends"]
+    for key, values in (("settle_before_ms", before), ("settle_after_ms", after)):
+        if not isinstance(values, list) or len(values) != n or not all(
+                _finite(v) and v >= 0 for v in values):
+            raise BadRecord(f"{where}{key}: not one duration a trial")
+    if not isinstance(ends, list) or len(ends) != n or not all(e in SETTLE_ENDS for e in ends):
+        raise BadRecord(f"{where}settle_ends: not one of {', '.join(SETTLE_ENDS)} a trial")
+    return {"before_ms": before, "after_ms": after, "ends": ends}
 
 
 def _host(host):

@@ -40,30 +40,42 @@ def spread(values):
     return (min(v), max(v)) if v else None
 
 
-# Student's t, two-sided 95 %, by degrees of freedom; beyond the table its expansion about the
-# normal quantile, which meets the table's last entry within 0.001.
+# Student's t by degrees of freedom, two-sided 95 % (the 97.5 % quantile) and two-sided 90 %
+# (the 95 % quantile); beyond the tables the expansion about the normal quantile, which meets
+# each table's last entry within 0.001.
 _T975 = (12.706, 4.303, 3.182, 2.776, 2.571, 2.447, 2.365, 2.306, 2.262, 2.228, 2.201, 2.179,
          2.160, 2.145, 2.131, 2.120, 2.110, 2.101, 2.093, 2.086, 2.080, 2.074, 2.069, 2.064,
          2.060, 2.056, 2.052, 2.048, 2.045, 2.042)
-_Z975 = statistics.NormalDist().inv_cdf(0.975)
+_T95 = (6.314, 2.920, 2.353, 2.132, 2.015, 1.943, 1.895, 1.860, 1.833, 1.812, 1.796, 1.782,
+        1.771, 1.761, 1.753, 1.746, 1.740, 1.734, 1.729, 1.725, 1.721, 1.717, 1.714, 1.711,
+        1.708, 1.706, 1.703, 1.701, 1.699, 1.697)
 
 
-def t975(df):
-    """Student's t quantile of 97.5 % for `df` degrees of freedom (at least 1)."""
-    if df <= len(_T975):
-        return _T975[df - 1]
-    z = _Z975
+def _t(table, p, df):
+    if df <= len(table):
+        return table[df - 1]
+    z = statistics.NormalDist().inv_cdf(p)
     return (z + (z ** 3 + z) / (4 * df) + (5 * z ** 5 + 16 * z ** 3 + 3 * z) / (96 * df ** 2)
             + (3 * z ** 7 + 19 * z ** 5 + 17 * z ** 3 - 15 * z) / (384 * df ** 3))
 
 
-def t_interval(ratios):
-    """(low, high) at 95 % of the geometric mean of the ratios, Student's t over their
-    logarithms; None for fewer than two."""
+def t975(df):
+    """Student's t quantile of 97.5 % for `df` degrees of freedom (at least 1)."""
+    return _t(_T975, 0.975, df)
+
+
+def t95(df):
+    """Student's t quantile of 95 % for `df` degrees of freedom (at least 1)."""
+    return _t(_T95, 0.95, df)
+
+
+def t_interval(ratios, quantile=t975):
+    """(low, high) of the geometric mean of the ratios, Student's t over their logarithms: at
+    95 % with t975, at 90 % with t95; None for fewer than two."""
     n = len(ratios)
     if n < 2:
         return None
     logs = [math.log(x) for x in ratios]
     mean = statistics.fmean(logs)
-    half = t975(n - 1) * statistics.stdev(logs) / math.sqrt(n)
+    half = quantile(n - 1) * statistics.stdev(logs) / math.sqrt(n)
     return math.exp(mean - half), math.exp(mean + half)

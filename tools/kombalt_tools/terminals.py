@@ -67,6 +67,13 @@ def installed(name, needs, wayland):
     return name != "foot" or wayland or shutil.which("cage") is not None
 
 
+def cannot_start(name, wayland):
+    """Why an installed terminal cannot start as this user here, or ""."""
+    if name == "foot" and not wayland and os.geteuid() == 0:
+        return "it runs under X in the cage compositor, which refuses to run as root"
+    return ""
+
+
 def environment(ctx):
     """The environment every terminal runs in: a configuration of the survey's own (so a user's
     settings do not change the figures), mlterm's font in a home of its own, and a runtime

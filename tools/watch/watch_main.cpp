@@ -191,8 +191,15 @@ class Watch {
     const uint64_t arrived = monotonicMicros();
     bool ticked = false;
     Box ticks;  // what the ticks of this batch named
-    while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
-      const std::unique_ptr<xcb_generic_event_t, decltype(&free)> event(e, &free);
+    for (;;) {
+      xcb_generic_event_t* e = nullptr;
+      if (!held_.empty()) {
+        e = held_.front().release();
+        held_.erase(held_.begin());
+      } else if (!(e = xcb_poll_for_event(c))) {
+        break;
+      }
+      const Event event(e, &free);
       const uint8_t type = e->response_type & 0x7F;
       if (type == display_.damageEvent() + XCB_DAMAGE_NOTIFY) {
         const auto* d = reinterpret_cast<xcb_damage_notify_event_t*>(e);
@@ -209,7 +216,8 @@ class Watch {
         if (cfg->window == w_.id() && (cfg->width != log_.width() || cfg->height != log_.height()))
           if (!resized(arrived, error)) return false;
       } else if (type == XCB_DESTROY_NOTIFY) {
-        gone_ = true;
+        // Only its own: the root's events of other windows may still be on their way.
+        gone_ = gone_ || reinterpret_cast<xcb_destroy_notify_event_t*>(e)->window == w_.id();
       }
     }
     if (ticked) w_.rearmTick(ticks);
@@ -232,13 +240,25 @@ class Watch {
     const Box box = log_.pending();
     w_.clearArea();
     const uint32_t* pixels = w_.read(box);
+    const uint64_t readAt = monotonicMicros();
+    // Damage that came before the read's reply was drawn before the read: the pixels read may
+    // hold it, so the change is then stamped when the read was done, never before it was drawn.
+    // The events stay held for the next look at them.
+    bool drawnMeanwhile = false;
+    while (xcb_generic_event_t* e = xcb_poll_for_queued_event(display_.connection())) {
+      const auto* d = reinterpret_cast<xcb_damage_notify_event_t*>(e);
+      drawnMeanwhile = drawnMeanwhile ||
+                       ((e->response_type & 0x7F) == display_.damageEvent() + XCB_DAMAGE_NOTIFY &&
+                        w_.isTick(d->damage));
+      held_.emplace_back(e, &free);
+    }
     if (!pixels) {  // not viewable just now: the next damage reads again
       log_.forget();
       return;
     }
     if (const std::optional<Change> c = log_.confirm(pixels, box.w))
-      fprintf(out_, "%" PRIu64 " %d %d %d %d %" PRIu64 "\n", c->micros, c->box.x, c->box.y,
-              c->box.w, c->box.h, c->pixels);
+      fprintf(out_, "%" PRIu64 " %d %d %d %d %" PRIu64 "\n", drawnMeanwhile ? readAt : c->micros,
+              c->box.x, c->box.y, c->box.w, c->box.h, c->pixels);
   }
 
   XDisplay& display_;
@@ -247,6 +267,8 @@ class Watch {
   ChangeLog log_;
   bool gone_ = false;
   std::string input_;  // the start of a command line not yet ended
+  using Event = std::unique_ptr<xcb_generic_event_t, decltype(&free)>;
+  std::vector<Event> held_;  // events read with a reply, not yet looked at
 };
 
 }  // namespace

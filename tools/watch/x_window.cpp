@@ -200,7 +200,13 @@ xcb_window_t nextMappedWindow(XDisplay& display, const volatile int& stop) {
       const std::unique_ptr<xcb_generic_event_t, Freed<xcb_generic_event_t>> event(e);
       if ((e->response_type & 0x7F) != XCB_MAP_NOTIFY) continue;
       const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(e);
-      if (map->event == display.root() && !map->override_redirect) return map->window;
+      if (map->event == display.root() && !map->override_redirect) {
+        // The other windows of the display are none of its business from here on.
+        const uint32_t none = 0;
+        xcb_change_window_attributes(c, display.root(), XCB_CW_EVENT_MASK, &none);
+        xcb_flush(c);
+        return map->window;
+      }
     }
     if (xcb_connection_has_error(c)) return 0;
   }

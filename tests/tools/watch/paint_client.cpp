@@ -1,7 +1,8 @@
 // A small X client for the watcher's test: a window that shows three different frames at known
 // times and then draws the last one again, unchanged; or, given "bursts N", N bursts of two
-// frames 2 ms apart, 40 ms after each other. Prints, for each painting, the CLOCK_MONOTONIC
-// microseconds before it was sent and after the server had done it.
+// frames 2 ms apart, 40 ms after each other; or, given "flash", a window mapped and destroyed at
+// once. Prints, for each painting, the CLOCK_MONOTONIC microseconds before it was sent and after
+// the server had done it.
 #include <time.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -27,6 +28,7 @@ void sync(xcb_connection_t* c) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool flash = argc > 1 && std::string(argv[1]) == "flash";
   const bool bursts = argc > 2 && std::string(argv[1]) == "bursts";
   const int count = bursts ? atoi(argv[2]) : 0;
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -39,6 +41,12 @@ int main(int argc, char** argv) {
                     &background);
   xcb_map_window(c, w);
   sync(c);
+  if (flash) {  // a window of someone else's that comes and goes
+    xcb_destroy_window(c, w);
+    sync(c);
+    xcb_disconnect(c);
+    return 0;
+  }
   usleep(400000);  // the watcher reads the window whole meanwhile
   const xcb_gcontext_t gc = xcb_generate_id(c);
   xcb_create_gc(c, gc, w, 0, nullptr);

@@ -1,0 +1,148 @@
+"""The survey's trials in cycles. In each cycle every terminal takes each part and method once:
+the parts in the program's order in every terminal, the terminals their turns in a new random
+order at every step, so that a step lasts seconds and a changing machine falls on all of them
+alike. Cycle 0 is the warm-up. A trial whose window changed after its settle ended is taken
+again at the terminal's next turn, at most twice, then counted out. Cycles go on until every
+pair of neighbours in the ranking as it stands is known to within ±3 % (a rule on the
+interval's width, never on whether it excludes 1), the cap is reached, or the budget would be
+spent before another cycle ended."""
+import random
+import time
+from dataclasses import dataclass, field
+
+from . import channel, shown, trial
+
+PARTS = ("paging", "full_scroll", "stacked_scroll", "side_by_side_scroll")
+COLUMNS = [(p, m) for p in PARTS for m in ("direct", "bios")]
+TARGET = 1.03        # each neighbour's interval within ±3 %
+LEAST_CYCLES = 3     # counted cycles before the width is asked
+MOST_CYCLES = 30     # kombalt keeps at most 100 samples a part, retakes included
+MOST_TAKES = 3       # a trial and two retakes
+
+
+@dataclass
+class Plan:
+    started: float          # time.monotonic() at the survey's start
+    budget_s: float         # the whole survey, start-ups included
+    cap: int = MOST_CYCLES  # the most counted cycles
+    limit_us: int = 300_000
+    timeout: float = 240
+    stage: object = None  # windows.Stage where they do not fit the screen side by side
+
+
+@dataclass
+class Outcome:
+    cycles: int = 0                                  # counted cycles taken whole
+    why: str = ""                                    # why they stopped
+    counted_out: list = field(default_factory=list)  # (window name, Trial) unsettled 3 times
+    dropped: list = field(default_factory=list)      # (window name, why) left out on the way
+
+
+def stop_reason(cycles, plan, elapsed, cycle_s, neighbours):
+    """Why no further cycle starts, or "" to go on: the cap, the width reached by every
+    neighbour, or a budget that another cycle of `cycle_s` seconds would overrun."""
+    if cycles >= plan.cap:
+        return f"{cycles} cycles, the most asked for"
+    if cycles >= LEAST_CYCLES and neighbours and all(
+            i is not None and i.half_width() <= TARGET for i in neighbours):
+        return f"every neighbour known to ±{(TARGET - 1) * 100:.0f} %"
+    if cycles >= 2 and elapsed + cycle_s > plan.budget_s:
+        return "the budget spent"
+    return ""
+
+
+def cycle_seconds(windows):
+    """One cycle's time from each terminal's own time a turn so far."""
+    return sum(w.busy_s / w.turns * len(COLUMNS) for w in windows if w.turns)
+
+
+def time_left(seconds):
+    return f"{round(seconds / 60)} min" if seconds >= 90 else f"{max(1, round(seconds))} s"
+
+
+def run(windows, plan, ranking_now, say):
+    """Every cycle the plan gives. `ranking_now()` gives the neighbours' intervals as they stand;
+    `say` the progress."""
+    out = Outcome()
+    active = list(windows)
+    for w in active:
+        w.queue, w.last = [], None
+    cycle = 0
+    while active:
+        left = plan.budget_s - (time.monotonic() - plan.started)
+        estimate = cycle_seconds(active)
+        if cycle == 0:
+            say(f"warm-up: each part and method once in each of {len(active)} terminals")
+        else:
+            cycles_left = min(plan.cap - cycle + 1, max(1, int(left / estimate)) if estimate
+                              else plan.cap)
+            say(f"cycle {cycle} of at most {cycle + cycles_left - 1}, about "
+                f"{time_left(min(left, cycles_left * estimate))} left")
+        _cycle(active, cycle, plan, out)
+        if cycle > 0:
+            out.cycles = cycle
+            out.why = stop_reason(cycle, plan, time.monotonic() - plan.started,
+                                  cycle_seconds(active), ranking_now())
+            if out.why:
+                break
+        cycle += 1
+    time.sleep(plan.limit_us / 1e6)  # the last trials' windows have had their chance to change
+    for w in list(active):
+        while w.last is not None and _turn(w, w.last.cycle, plan, out, active):
+            pass
+    return out
+
+
+def _cycle(active, cycle, plan, out):
+    for w in active:
+        w.queue = list(COLUMNS)
+    while any(w.queue for w in active):
+        ready = [w for w in active if w.queue]
+        for w in random.sample(ready, len(ready)):
+            _turn(w, cycle, plan, out, active)
+
+
+def _turn(w, cycle, plan, out, active):
+    """The window's last trial checked (and taken again where its window changed since), else
+    its next trial; whether it took a trial."""
+    began = time.monotonic()
+    try:
+        took = _check_or_next(w, cycle, plan, out)
+    except channel.Closed as e:
+        out.dropped.append((w.name, str(e)))
+        active.remove(w)
+        w.queue, w.last = [], None
+        return False
+    w.busy_s += time.monotonic() - began
+    w.turns += took
+    return took
+
+
+def _check_or_next(w, cycle, plan, out):
+    if w.last is not None:
+        if w.last.cycle > 0 and trial.late(w, w.last):
+            w.last.outcome = shown.UNSETTLED
+            if w.last.taken < MOST_TAKES:
+                w.chan.send("again")
+                _take(w, w.last.part, w.last.method, w.last.cycle, plan, w.last.taken + 1)
+                return True
+            out.counted_out.append((w.name, w.last))
+        if not w.queue:  # the survey's last check: kombalt waits for its "quit"
+            w.last = None
+            return False
+        w.last = None
+        w.chan.send("next")
+    if not w.queue:
+        return False
+    if len(w.queue) == len(COLUMNS):
+        w.chan.send("pass " + " ".join(PARTS))
+    part, method = w.queue.pop(0)
+    _take(w, part, method, cycle, plan, 1)
+    return True
+
+
+def _take(w, part, method, cycle, plan, taken):
+    t = trial.take(w, part, method, cycle, plan.limit_us, plan.timeout, plan.stage)
+    t.taken = taken
+    w.trials.append(t)
+    w.last = t
