@@ -20,9 +20,11 @@ void showRepetition(int number, int repeat) {
   char text[16];
   snprintf(text, sizeof text, "%*s", width, shown.c_str());
   const int16_t last = int16_t(screenContext.columns - 1), column = int16_t(last - width);
-  uint8_t cell[2] = {};
-  saveScreenRect(0, last, 1, int16_t(last + 1), cell);
-  biosPutString(0, column, text, cell[1]);
+  // The bar's colour where the number goes, read as a cell; room for a whole row, as the optimiser
+  // cannot see that one cell is read and warns of a two-byte buffer.
+  uint8_t cells[2 * 256] = {};
+  saveScreenRect(0, last, 1, int16_t(last + 1), cells);
+  biosPutString(0, column, text, cells[1]);
 }
 
 void readyForTrial(const Timing& timing) {
@@ -92,6 +94,29 @@ int keptSamples(const PartFigures& f, uint64_t* kept) {
   return n;
 }
 
+int16_t busyBetween(const ThreadTime& from, const ThreadTime& to) {
+  if (!from.known || !to.known || to.atMicros <= from.atMicros) return -1;
+  const double wall = double(to.atMicros - from.atMicros) * 1000;
+  const double waited = double(to.waitNanos - from.waitNanos);
+  const double cpu = double(to.cpuNanos - from.cpuNanos);
+  if (wall - waited <= 0) return 1000;
+  return int16_t(std::lround(std::clamp(cpu / (wall - waited), 0.0, 1.0) * 1000));
+}
+
+int partBusy(const PartFigures& f) {
+  uint64_t kept[kMaxRepeat];
+  int n = 0;
+  const KeptRule rule = keptRule(f);
+  for (int i = 0; i < f.samples; ++i)
+    if (leftOutUnder(rule, f.disturbed[i]) == 0 && f.busy[i] >= 0) kept[n++] = uint64_t(f.busy[i]);
+  return n ? int(medianMicros(kept, n)) : -1;  // the one median, of thousandths here
+}
+
+Bound partBound(const PartFigures& f) {
+  const float busy = partBusy(f);
+  return busy < 0 ? Bound::Unknown : busy >= kWriterBusy ? Bound::Writer : Bound::Terminal;
+}
+
 void appendSamples(PartFigures& into, const PartFigures& more) {
   if (more.counts.lines > 0) into.counts = more.counts;
   for (int i = 0; i < more.samples && into.samples < kMaxRepeat; ++i) {
@@ -101,9 +126,11 @@ void appendSamples(PartFigures& into, const PartFigures& more) {
     into.starts[k] = more.starts[i];
     into.ends[k] = more.ends[i];
     into.cycles[k] = more.cycles[i];
+    into.busy[k] = more.busy[i];
   }
   into.bytes += more.bytes;
   into.writes += more.writes;
+  into.marginScrolls += more.marginScrolls;
 }
 
 std::string disturbanceText(uint8_t reasons) {

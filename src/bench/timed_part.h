@@ -21,8 +21,8 @@ namespace kombalt {
 uint8_t disturbanceSince(const Disturbances& before);
 
 // "2/5" at the right end of the title bar, in the colours the bar has there: the counted
-// repetition that starts next, of `repeat`; its number alone where the count is not known
-// (repeat 0), right-aligned in three columns.
+// repetition that has just drawn its last step, of `repeat`; its number alone where the count
+// is not known (repeat 0), right-aligned in three columns.
 void showRepetition(int number, int repeat);
 
 // How a part is timed: how many counted repetitions (a fixed count, or as many as add up to a
@@ -52,6 +52,11 @@ struct Timing {
 // repetition, the duration and stamps of each counted one and the bytes and writes they sent.
 // With a settle time, nothing is sent for that long between a counted repetition's start screen
 // and its start stamp, and after its end stamp; the settle is no part of any duration.
+// The writer's share busy between two readings of its thread's time, in thousandths: its time
+// on a CPU over the time it did not wait for one on a run queue (so that a loaded machine does
+// not hide that it was busy); -1 where not known.
+int16_t busyBetween(const ThreadTime& from, const ThreadTime& to);
+
 // Tells the survey that the part's start screen is drawn: "ready paging direct".
 void readyForTrial(const Timing& timing);
 // Tells it what a trial took: "done paging direct START END DISTURBED".
@@ -74,10 +79,14 @@ PartFigures timeTrials(const Timing& timing, DrawStart drawStart, Body body) {
     }
     const Disturbances before = terminalDisturbances();
     PartCounts counts;
+    const ThreadTime from = threadTime();
     const uint64_t start = stampMicros();
     const uint64_t bytes = terminalBytesWritten(), writes = terminalWrites();
+    const uint64_t margins = terminalMarginScrolls();
     body(counts);
+    showRepetition(++timing.trials->taken[timing.part][timing.method], 0);
     const uint64_t end = stampMicros();
+    const ThreadTime to = threadTime();
     f.counts = counts;
     const uint8_t disturbed = disturbanceSince(before);
     trialDone(timing, start, end, disturbed);
@@ -86,9 +95,11 @@ PartFigures timeTrials(const Timing& timing, DrawStart drawStart, Body body) {
     f.starts[f.samples] = start;
     f.ends[f.samples] = end;
     f.cycles[f.samples] = uint16_t(turn.cycle);
+    f.busy[f.samples] = busyBetween(from, to);
     f.micros[f.samples++] = end - start;
     f.bytes += terminalBytesWritten() - bytes;
     f.writes += terminalWrites() - writes;
+    f.marginScrolls += terminalMarginScrolls() - margins;
   }
   return f;
 }
@@ -102,23 +113,31 @@ PartFigures timePart(const Timing& timing, DrawStart drawStart, Body body) {
   for (int k = first; k < 0 || timing.wantsMore(k, counted); ++k) {
     // A resize while the start screen is drawn is repainted inside the timing.
     const Disturbances before = terminalDisturbances();
-    if (timing.warmsUp() && k >= 0) showRepetition(k + 1, timing.shownCount());
     if (k != first) drawStart();
     if (k >= 0) settleScreen(timing.settleMs);
     PartCounts counts;
+    const ThreadTime from = threadTime();
     const uint64_t start = stampMicros();
     const uint64_t bytes = terminalBytesWritten(), writes = terminalWrites();
+    const uint64_t margins = terminalMarginScrolls();
     body(counts);
+    // The repetition's number, drawn after its last step and inside its timing: a terminal that
+    // drops every frame between still shows this change, its last (the full-screen scroll ends
+    // on its start screen).
+    if (timing.warmsUp() && k >= 0) showRepetition(k + 1, timing.shownCount());
     const uint64_t end = stampMicros();
+    const ThreadTime to = threadTime();
     f.counts = counts;
     if (k < 0) continue;
     f.disturbed[f.samples] = disturbanceSince(before);
     f.starts[f.samples] = start;
     f.ends[f.samples] = end;
+    f.busy[f.samples] = busyBetween(from, to);
     f.micros[f.samples++] = end - start;
     counted += end - start;
     f.bytes += terminalBytesWritten() - bytes;
     f.writes += terminalWrites() - writes;
+    f.marginScrolls += terminalMarginScrolls() - margins;
     settleScreen(timing.settleMs);
   }
   return f;
@@ -182,6 +201,16 @@ inline uint64_t perSecond(uint64_t count, uint64_t micros) {
 inline uint64_t partMedian(const BenchRun& run, Part part, Method m) {
   return partSpread(run.parts[part][m]).median;
 }
+
+// What bounded a part's figures: the program writing its bytes (its rate is then a lower bound on
+// the terminal's), or the terminal taking them in; not known where the writer's time was not.
+// Busy for 90 % of the time, less a margin of 5 points for the noise of one run's median: a
+// writer at the limit measures 93 to 99 %, one the terminal holds back 30 to 60 %.
+enum class Bound { Unknown, Writer, Terminal };
+constexpr int kWriterBusy = 850;  // thousandths
+// The median of the kept samples' busy shares, in thousandths; -1 where not known.
+int partBusy(const PartFigures& f);
+Bound partBound(const PartFigures& f);
 
 // A part's lines a second from its median (0 for a method that did not run).
 inline uint64_t partLineRate(const BenchRun& run, Part part, Method m) {

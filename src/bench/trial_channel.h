@@ -19,6 +19,7 @@ struct TrialChannel {
   std::string received;  // what came after the last whole line
   bool ended = false;    // the survey closed its end, or said something that is no command
   bool quit = false;     // the survey ended the trials ("quit")
+  int taken[kMaxParts][2] = {};  // the trials of each part and method so far, for its counter
 };
 
 // Connected to the survey's socket at `path`; the reason where it cannot be reached.

@@ -11,6 +11,7 @@ namespace {
 
 using testing::BenchFixture;
 using testing::numberedText;
+using testing::shownText;
 
 // The top label of every screen of one pass on 25 rows, from its start screen on: 233 steps up
 // and 232 down; at the turn the top row goes from label 234 to 232, and the pass ends with labels
@@ -144,6 +145,34 @@ TEST(FullScroll, TheTitleBarCountsTheRepetitions) {
     EXPECT_EQ(shownText(f.t, 0, 72, 7), c.rightEnd);
     for (int col = 72; col < 80; ++col) EXPECT_EQ(int(f.t.shownAttr(0, col)), 0x70) << col;
   }
+}
+
+// With repetitions, each one's number is drawn after its last step and inside its timing: the
+// full-screen scroll ends on its start screen, so the counter is what makes its last screen
+// differ from its first, and nothing else does.
+TEST(FullScroll, EachRepetitionEndsOnAScreenOtherThanItsFirst) {
+  BenchFixture f(25, 80, numberedText(300));
+  testing::StampClock clock;
+  std::vector<std::vector<std::string>> screens;  // at each stamp: the title row, the rest
+  clock.atRead = [&](int, uint64_t&) {
+    std::string rest;
+    for (int r = 1; r < 25; ++r) rest += shownText(f.t, r, 0, 80);
+    screens.push_back({shownText(f.t, 0, 0, 80), rest});
+  };
+  f.t.m.clock = &clock;
+  f.drawTestScreen();
+  f.settings.repeat = 3;
+  f.runPart(FullScrollPart);
+  ASSERT_EQ(screens.size(), 2u * 2 * 4) << "a warm-up and three repetitions, two stamps each";
+  for (int m = 0; m < 2; ++m)
+    for (int k = 1; k <= 3; ++k) {
+      SCOPED_TRACE("method " + std::to_string(m) + ", repetition " + std::to_string(k));
+      const auto& first = screens[size_t(8 * m + 2 * k)];
+      const auto& last = screens[size_t(8 * m + 2 * k + 1)];
+      EXPECT_NE(first[0], last[0]) << "the title bar's counter";
+      EXPECT_EQ(first[1], last[1]) << "the text area ends as it began";
+      EXPECT_EQ(last[0].substr(75, 4), " " + std::to_string(k) + "/3");
+    }
 }
 
 }  // namespace
