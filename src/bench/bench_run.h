@@ -45,7 +45,12 @@ struct PartFigures {
   uint8_t disturbed[kMaxRepeat];
   uint64_t starts[kMaxRepeat], ends[kMaxRepeat];  // each sample's stamps, on the monotonic clock
   uint16_t cycles[kMaxRepeat];  // a survey's trials: the cycle each sample belongs to (from 1)
+  // The writer's own time over each sample (from just before its start stamp to just after its
+  // end stamp): its share busy, on a CPU, of the time it was not waiting for one, in thousandths;
+  // -1: not known.
+  int16_t busy[kMaxRepeat];
   uint64_t bytes, writes;
+  uint64_t marginScrolls;  // windows the renderer scrolled inside left/right margins meanwhile
 };
 
 // The totals scoring makes from the parts' figures: durations are microseconds between two

@@ -1,5 +1,6 @@
 #include "control/host_info.h"
 
+#include <sched.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -33,6 +34,9 @@ HostInfo hostInfo() {
   h.cpu = validUtf8(cpuModel());
   const long online = sysconf(_SC_NPROCESSORS_ONLN);
   h.cores = online > 0 ? int(online) : 0;
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) h.cpusAllowed = CPU_COUNT(&allowed);
   return h;
 }
 

@@ -11,6 +11,7 @@ struct HostInfo {
   std::string machine;  // "x86_64"
   std::string cpu;      // the first "model name" of /proc/cpuinfo; empty where there is none
   int cores = 0;
+  int cpusAllowed = 0;  // the CPUs this process may run on (its affinity); 0 where not known
 };
 
 HostInfo hostInfo();

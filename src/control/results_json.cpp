@@ -84,6 +84,15 @@ json partJson(const BenchRun& run, const PartInfo& part, Method m, bool trials) 
   j["min_us"] = spread.min;
   j["max_us"] = spread.max;
   j["stddev_us"] = standardDeviation(f);
+  // What bounded the figures: the writer busy for most of the time (its rate is then a lower
+  // bound on the terminal's), or the terminal.
+  const int busy = partBusy(f);
+  j["busy"] = busy >= 0 ? json(busy / 1000.0) : json(nullptr);
+  const Bound bound = partBound(f);
+  j["bound"] = bound == Bound::Writer     ? json("writer")
+               : bound == Bound::Terminal ? json("terminal")
+                                          : json(nullptr);
+  j["margins"] = f.marginScrolls > 0;
   j["bytes"] = f.bytes;
   j["bytes_per_run"] = f.bytes / uint64_t(f.samples);
   j["writes_per_run"] = f.writes / uint64_t(f.samples);
@@ -154,7 +163,8 @@ std::string resultsJson(const RunFigures& f, const JsonContext& c) {
   j["host"] = {{"kernel", host.kernel},
                {"machine", host.machine},
                {"cpu", host.cpu.empty() ? json(nullptr) : json(host.cpu)},
-               {"cores", host.cores}};
+               {"cores", host.cores},
+               {"cpus_allowed", host.cpusAllowed > 0 ? json(host.cpusAllowed) : json(nullptr)}};
   j["terminal"] = terminalJson(f.terminal);
   char mode[8];
   snprintf(mode, sizeof mode, "%02Xh", unsigned(f.videoMode));
@@ -170,6 +180,7 @@ std::string resultsJson(const RunFigures& f, const JsonContext& c) {
   // One trial a cycle of a survey's, each part and method interleaved with the other terminals'.
   if (c.trials) j["trials"] = true;
   j["sync"] = {{"requested", c.syncRequested}, {"used", f.terminal.synchronizedUsed}};
+  j["no_margins"] = f.terminal.marginsRefused;
   // What each stamp waited for: the status answer, the cursor report, or nothing but the drain;
   // its round trip with nothing drawn is part of every figure.
   j["barrier"] = barrierName(f.terminal.barrier);

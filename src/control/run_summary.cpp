@@ -16,13 +16,15 @@ std::string tableLine(const RunFigures& f, const PartInfo& p) {
     const PartFigures& part = f.run.parts[p.part][m];
     char text[48];
     const double interval = medianIntervalPercent(part);
+    // A figure the writer bounded is marked: the terminal took in at least that fast.
+    const char* mark = partBound(part) == Bound::Writer ? "*" : " ";
     if (part.samples == 0)
       snprintf(text, sizeof text, "%10s%9s", "-", "");
     else if (interval < 0)
-      snprintf(text, sizeof text, "%10.1f%9s", partSpread(part).median / 1000.0, "");
+      snprintf(text, sizeof text, "%10.1f%s%8s", partSpread(part).median / 1000.0, mark, "");
     else
-      snprintf(text, sizeof text, "%10.1f \u00b1%5.1f %%", partSpread(part).median / 1000.0,
-               interval);
+      snprintf(text, sizeof text, "%10.1f%s\u00b1%5.1f %%", partSpread(part).median / 1000.0,
+               mark, interval);
     line += text;
   }
   return line;
@@ -69,6 +71,24 @@ std::string unansweredPlace(const BenchRun& run) {
       }
     }
   return "a stamp";
+}
+
+// The figures the writer bounded, where there are any: its rate is a lower bound on the
+// terminal's.
+void boundLines(const RunFigures& f, std::vector<std::string>& lines) {
+  std::vector<std::string> parts;
+  for (const PartInfo& p : partTable())
+    for (Method m : {Direct, Bios})
+      if (partBound(f.run.parts[p.part][m]) == Bound::Writer)
+        parts.push_back(std::string(p.title) + " " + shortName(m));
+  if (parts.empty()) return;
+  lines.push_back("kombalt: * bound by the writer (busy 85 % or more): the terminal took in at");
+  lines.push_back("kombalt: least that fast:");
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string item = parts[i] + (i + 1 < parts.size() ? "," : "");
+    if (lines.back().size() + 1 + item.size() > 80) lines.push_back("kombalt:  ");
+    lines.back() += " " + item;
+  }
 }
 
 // What the stamps waited for, where it was not the status answer all along.
@@ -134,6 +154,7 @@ std::vector<std::string> runSummary(const RunFigures& f) {
     lines.push_back(tableLine(f, p));
     while (lines.back().back() == ' ') lines.back().pop_back();
   }
+  boundLines(f, lines);
   intervalLines(f, lines);
   disturbanceLines(f, lines);
   barrierLines(f, lines);

@@ -64,4 +64,9 @@ uint64_t monotonicMicros() {
   return m.clock ? m.clock->monotonicMicros() : 0;
 }
 
+CpuUse threadCpu() {
+  Machine& m = currentMachine();
+  return m.clock ? m.clock->threadCpu() : CpuUse{};
+}
+
 }  // namespace kombalt::platform

@@ -18,6 +18,7 @@ uint16_t bdaReadWord(uint16_t offset);
 
 DateTime dosDateTime();             // interrupt 21h AH=2Ah and AH=2Ch
 uint64_t monotonicMicros();         // the measurement clock
+CpuUse threadCpu();                 // what this thread has spent, by the measurement clock
 void sleepMicros(uint64_t micros);  // the measurement clock lets them pass
 
 }  // namespace kombalt::platform

@@ -1,7 +1,13 @@
 #include "platform/clock.h"
 
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <string>
 
 namespace kombalt::platform {
 
@@ -35,6 +41,22 @@ void SystemClock::sleepMicros(uint64_t micros) {
     timespec ts{time_t(left / 1000000), long(left % 1000000) * 1000};
     nanosleep(&ts, nullptr);
   }
+}
+
+CpuUse SystemClock::threadCpu() {
+  static const int fd = [] {
+    const std::string path = "/proc/self/task/" + std::to_string(syscall(SYS_gettid)) +
+                             "/schedstat";
+    return open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  }();
+  char text[96];
+  const ssize_t n = fd < 0 ? -1 : pread(fd, text, sizeof text - 1, 0);
+  if (n <= 0) return {};
+  text[n] = '\0';
+  char* end = nullptr;
+  const uint64_t cpu = strtoull(text, &end, 10);  // "CPU-NS WAIT-NS TIMESLICES"
+  const uint64_t wait = strtoull(end, &end, 10);
+  return {true, cpu, wait, steadyMicros()};
 }
 
 DateTime SystemClock::now() {

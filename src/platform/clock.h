@@ -16,6 +16,14 @@ struct DateTime {
 // The steady clock of the system in microseconds, for measurements and input deadlines.
 uint64_t steadyMicros();
 
+// What the calling thread has spent so far: its time on a CPU and its time runnable but waiting
+// for one, in nanoseconds; not known where the system does not say.
+struct CpuUse {
+  bool known = false;
+  uint64_t cpuNanos = 0, waitNanos = 0;
+  uint64_t atMicros = 0;  // when it was read, on the steady clock
+};
+
 class Clock {
  public:
   virtual ~Clock() = default;
@@ -24,6 +32,7 @@ class Clock {
   virtual DateTime now() = 0;
   // Lets `micros` pass; a clock of tests moves on instead (or not at all).
   virtual void sleepMicros(uint64_t) {}
+  virtual CpuUse threadCpu() { return {}; }
 };
 
 class SystemClock final : public Clock {
@@ -32,6 +41,8 @@ class SystemClock final : public Clock {
   uint64_t monotonicMicros() override;
   DateTime now() override;
   void sleepMicros(uint64_t micros) override;
+  // From the thread's schedstat in /proc, kept open: a read is one system call.
+  CpuUse threadCpu() override;
 };
 
 // Time stands still unless a test moves it. `ticksPerRead` or `microsPerRead` let it run on by

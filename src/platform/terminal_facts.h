@@ -37,6 +37,8 @@ struct TerminalFacts {
   uint32_t resized = 0, stopped = 0;
   uint64_t bytesWritten = 0;  // what the renderer sent
   uint64_t writes = 0;        // in how many writes
+  uint64_t marginScrolls = 0;  // windows scrolled inside left/right margins
+  bool marginsRefused = false;  // --no-margins: windows repainted where margins would scroll
 
   bool stampsAnswered() const { return barrier != Barrier::None && unanswered == 0; }
 };

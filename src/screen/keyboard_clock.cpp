@@ -83,6 +83,11 @@ void settleScreen(int ms) {
   platform::sleepMicros(uint64_t(ms) * 1000);
 }
 
+ThreadTime threadTime() {
+  const platform::CpuUse u = platform::threadCpu();
+  return {u.known, u.cpuNanos, u.waitNanos, u.atMicros};
+}
+
 uint64_t stampMicros() {
   const uint64_t at = platform::videoWaitUntilShown();
   return at ? at : platform::monotonicMicros();

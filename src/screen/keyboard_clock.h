@@ -23,6 +23,13 @@ TickCount readTicks();
 // The measurement stamp: the microsecond clock, read once the screen shows everything drawn
 // before the call (or, where the terminal did not answer, when the output was drained).
 uint64_t stampMicros();
+// What the program's thread has spent so far: its time on a CPU and waiting on a run queue for
+// one (nanoseconds), read when (microseconds); not known where the system does not say.
+struct ThreadTime {
+  bool known;
+  uint64_t cpuNanos, waitNanos, atMicros;
+};
+ThreadTime threadTime();
 // Sends what was drawn, then nothing for `ms` milliseconds: the terminal's last frame of what
 // came before falls within them.
 void settleScreen(int ms);

@@ -16,6 +16,10 @@ uint64_t terminalWrites() {
   return platform::videoTerminal().writes;
 }
 
+uint64_t terminalMarginScrolls() {
+  return platform::videoTerminal().marginScrolls;
+}
+
 Disturbances terminalDisturbances() {
   const TerminalFacts& t = platform::videoTerminal();
   return {t.resized, t.stopped, t.unanswered};

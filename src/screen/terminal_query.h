@@ -14,6 +14,8 @@ TerminalFacts queryTerminal();
 // The bytes the renderer has sent so far, and in how many writes (0 without a terminal).
 uint64_t terminalBytesWritten();
 uint64_t terminalWrites();
+// How many windows the renderer has scrolled inside left/right margins so far.
+uint64_t terminalMarginScrolls();
 
 // How often the terminal was resized, the program stopped or resumed, and a stamp left
 // unanswered, up to the last stamp: a stretch between two stamps over which any count grew was

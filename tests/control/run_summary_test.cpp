@@ -69,6 +69,38 @@ TEST(RunSummary, ATableOfMediansAndTheirIntervalsInEightyColumns) {
   EXPECT_TRUE(linesWith(lines, "timed").empty()) << "the status barrier needs no word";
 }
 
+// Busy for 85 % of the time or more, in the median of the kept samples: the writer bounded the
+// figure, which is marked and said to be a lower bound; below it, the terminal.
+TEST(RunSummary, FiguresTheWriterBoundAreMarkedAndSaidToBeAtLeast) {
+  RunFigures f = steadyRun();
+  const auto busy = [&](Part p, Method m, std::initializer_list<int16_t> shares) {
+    int i = 0;
+    for (int16_t s : shares) f.run.parts[p][m].busy[i++] = s;
+  };
+  busy(FullScrollPart, Bios, {990, 970, 980, 960, 975, 985});
+  busy(PagingPart, Bios, {860, 850, 870, 840, 855, 865});   // near the line: still the writer's
+  busy(StackedPart, Bios, {840, 830, 845, 800, 849, 835});  // just under it: the terminal's
+  busy(SideBySidePart, Bios, {990, 990, -1, -1, -1, -1});   // known for two: those decide
+  EXPECT_EQ(partBound(f.run.parts[FullScrollPart][Bios]), Bound::Writer);
+  EXPECT_EQ(partBound(f.run.parts[PagingPart][Bios]), Bound::Writer);
+  EXPECT_EQ(partBound(f.run.parts[StackedPart][Bios]), Bound::Terminal);
+  EXPECT_EQ(partBound(f.run.parts[SideBySidePart][Bios]), Bound::Writer);
+  f.run.parts[SideBySidePart][Direct].busy[0] = -1;
+  for (int i = 0; i < 6; ++i) f.run.parts[PagingPart][Direct].busy[i] = -1;
+  EXPECT_EQ(partBound(f.run.parts[PagingPart][Direct]), Bound::Unknown);
+  const std::vector<std::string> lines = runSummary(f);
+  for (const std::string& l : lines) EXPECT_LE(l.size(), 80u) << l;
+  EXPECT_EQ(lines.at(3),
+            "kombalt: full-screen scroll         1.0 \u00b1  1.1 %       1.0*\u00b1  1.1 %");
+  EXPECT_EQ(linesWith(lines, "*").size(), 4u) << joined(lines);
+  const std::vector<std::string> said(lines.end() - 3, lines.end());
+  EXPECT_EQ(said, (std::vector<std::string>{
+                      "kombalt: * bound by the writer (busy 85 % or more): the terminal took in at",
+                      "kombalt: least that fast: paging BIOS, full-screen scroll BIOS,",
+                      "kombalt:   side-by-side scroll BIOS"}))
+      << joined(lines);
+}
+
 // The interval of n samples' median by their order alone: n = 6 is the fewest with one (from
 // the least to the most), larger counts take the j-th from each end.
 TEST(RunSummary, TheIntervalOfAMedianByTheOrderOfItsSamples) {
