@@ -181,7 +181,7 @@ int runProgram(int argc, char** argv) {
   const std::string startedAs = argc > 0 ? argv[0] : "";
   const terminal::TerminalRun run =
       terminal::runOnTerminal([&] { return programMain(startedAs, settings, outcome); },
-                              terminal::TerminalOptions{gOptions.sync, trace});
+                              terminal::TerminalOptions{gOptions.sync, trace, gOptions.noMargins});
   if (trace && fclose(trace) != 0) say("--trace: " + gOptions.trace + ": " + strerror(errno));
   if (!run.started) {
     gResultsPending = false;

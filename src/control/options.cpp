@@ -46,6 +46,8 @@ std::string usageText(const std::string& readme) {
          "                   the window sees each repetition's last frame apart\n"
          "                   (0 to " +
          std::to_string(kMaxSettleMs) + ")\n"
+         "  --no-margins     repaint the side-by-side panes where the terminal has\n"
+         "                   left/right margins to scroll them in\n"
          "  --sync           wrap each screen update in synchronized output where the\n"
          "                   terminal has it (mode 2026)\n"
          "  --trace FILE     write to FILE one line a write to the terminal: when, how\n"
@@ -82,6 +84,7 @@ struct Known {
   bool takesValue;
 };
 constexpr Known kOptions[] = {{"help", false},    {"version", false}, {"batch", false},
+                              {"no-margins", false},
                               {"sync", false},    {"comment", true},  {"repeat", true},
                               {"json", true},     {"label", true},    {"settle", true},
                               {"min-time", true}, {"trace", true},    {"trials", true}};
@@ -107,6 +110,7 @@ Result<> apply(Options& o, const std::string& name, const std::string& value) {
   if (name == "version") o.version = true;
   if (name == "batch") o.batch = true;
   if (name == "sync") o.sync = true;
+  if (name == "no-margins") o.noMargins = true;
   if (name == "comment") o.hasComment = true, o.comment = value;
   if (name == "json") {
     if (value.empty()) return failure("--json: needs a file name (or - for standard output)");

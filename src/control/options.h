@@ -12,7 +12,7 @@ namespace kombalt {
 
 struct Options {
   bool help = false, version = false;
-  bool batch = false, sync = false;
+  bool batch = false, sync = false, noMargins = false;
   bool hasComment = false;
   std::string comment;  // UTF-8, as given
   int repeat = 1;

@@ -244,6 +244,7 @@ void TerminalDisplay::scrollWindow(const platform::Machine& m, const platform::S
                                        (w.right + 1 < cols_ && was[w.right] == Lead ? 2 : 0));
     }
     scrollNatively(w);
+    if (!fullWidth) sink_.scrolledInMargins();
     moveShownWindow(w);
     openRow(w, true);
     if (!fullWidth) reconcileWindow(w, cut.data());

@@ -60,11 +60,14 @@ TerminalRun runOnTerminal(const Program& program, TerminalOptions options) {
   session.enterRaw();
   TerminalCaps caps = session.probe();
   caps.synchronize = options.synchronize;
-  setRestoreModes(TerminalDisplay::restoreModes(caps));
+  // What it draws with: without margins where they were refused (the facts keep what it has).
+  TerminalCaps drawing = caps;
+  drawing.leftRightMargins = caps.leftRightMargins && !options.noMargins;
+  setRestoreModes(TerminalDisplay::restoreModes(drawing));
 
   platform::Machine machine;
   platform::powerOn(machine, configForTerminal(run.size));
-  TerminalDisplay display(machine, session, caps);
+  TerminalDisplay display(machine, session, drawing);
   display.setTerminalSize(run.size.rows, run.size.columns);
   display.setTrace(options.trace);
   platform::SystemClock clock;
@@ -75,6 +78,7 @@ TerminalRun runOnTerminal(const Program& program, TerminalOptions options) {
   machine.processExit = &exit;
   machine.waitUntilShown = [&session] { return session.waitUntilShown(); };
   machine.terminal = describe(run.size, caps, session);
+  machine.terminal.marginsRefused = options.noMargins;
   session.attach(&machine, &display);
   platform::setCurrentMachine(&machine);
   display.begin(machine);

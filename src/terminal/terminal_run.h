@@ -18,6 +18,7 @@ using Program = std::function<int()>;
 struct TerminalOptions {
   bool synchronize = false;  // wrap each call's output in synchronized output, where there is one
   FILE* trace = nullptr;     // where each write is logged with its reason; nullptr: nowhere
+  bool noMargins = false;    // windows repainted where left/right margins would scroll them
 };
 
 struct TerminalRun {

@@ -183,6 +183,10 @@ void TerminalSession::restore() {
   removeSignalHandlers();
 }
 
+void TerminalSession::scrolledInMargins() {
+  if (machine_) ++machine_->terminal.marginScrolls;
+}
+
 void TerminalSession::write(std::string_view bytes) {
   if (machine_) {
     machine_->terminal.bytesWritten += bytes.size();

@@ -70,6 +70,7 @@ class TerminalSession final : public platform::KeySource, public OutputSink {
 
   // What the renderer sends, counted; the session's own queries go through writeRaw.
   void write(std::string_view bytes) override;
+  void scrolledInMargins() override;
   void pump(platform::KeyBuffer& buffer, uint32_t ticksNow) override;
   void wait(platform::KeyBuffer& buffer, uint32_t ticksNow, int64_t timeoutMicros) override;
   // Returns once the terminal has parsed everything written so far (or after a bounded wait): 0,

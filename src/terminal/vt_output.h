@@ -27,6 +27,8 @@ class OutputSink {
  public:
   virtual ~OutputSink() = default;
   virtual void write(std::string_view bytes) = 0;
+  // The renderer scrolled a window inside left/right margins: what a part did, for its record.
+  virtual void scrolledInMargins() {}
 };
 
 // The bytes gathered for one write, written with a pointer: room for a whole row is made once.

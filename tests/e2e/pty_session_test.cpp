@@ -72,6 +72,8 @@ class PtyTerminal {
   // No screen: the requests are answered from the bytes as they come, at once (or answerDelayMs
   // later), as a terminal that parses in no time over a link of that latency.
   bool screenless = false;
+  int readPauseMicros = 0;  // a terminal that takes this long over every read
+  bool keepOutput = true;   // `output` keeps what came; a terminal as quick as it can be does not
 
   void start(const char* program, const char* argument = nullptr, const char* argument2 = nullptr,
              const char* argument3 = nullptr) {
@@ -110,7 +112,7 @@ class PtyTerminal {
         closed = true;
         return done();
       }
-      char buf[4096];
+      char buf[65536];
       pollfd p{master_, POLLIN, 0};
       if (poll(&p, 1, due_.empty() ? 20 : 1) <= 0) continue;
       const ssize_t n = read(master_, buf, sizeof buf);
@@ -126,7 +128,8 @@ class PtyTerminal {
         answerRequests(std::string_view(buf, size_t(n)));
       else
         vterm_input_write(vt_, buf, size_t(n));
-      output.append(buf, size_t(n));
+      if (keepOutput) output.append(buf, size_t(n));
+      if (readPauseMicros) usleep(useconds_t(readPauseMicros));
     }
     return true;
   }
@@ -840,6 +843,41 @@ TEST(Answers, AnUnansweredFirstStampLeavesTheSameSamplesInTheSummaryTheRecordAnd
   EXPECT_NE(row.find(shown), std::string::npos) << row << " (the record's median " << shown << ")";
   EXPECT_EQ(toolsReading(j, "full_scroll", "bios"),
             "5 " + std::to_string(f["median_us"].get<uint64_t>()) + "\n");
+}
+
+// What bounded each part: a terminal that takes everything in at once leaves the program busy
+// writing where its steps are small (the BIOS parts: bound by the writer, a lower bound on the
+// terminal's pace; the DIRECT parts' whole screens wait for room in the pty however quick the
+// reader, and are left unjudged here); one that reads slowly leaves it waiting for room in every
+// part (bound by the terminal). libvterm says it has left/right margins: only the side-by-side
+// BIOS scroll scrolls inside them, and none does with --no-margins.
+TEST(Bound, AQuickTerminalLeavesTheWriterBoundAndASlowOneItself) {
+  for (const bool slow : {false, true}) {
+    SCOPED_TRACE(slow ? "slow" : "quick");
+    PtyTerminal t;
+    t.screenless = true;
+    t.readPauseMicros = slow ? 3000 : 0;
+    t.keepOutput = false;
+    const nlohmann::json j = batchRun(t, {"--repeat", "3"});
+    ASSERT_TRUE(j.is_object()) << "no JSON line";
+    for (const auto& [name, part] : j["parts"].items())
+      for (const char* m : {"direct", "bios"}) {
+        SCOPED_TRACE(name + " " + m);
+        if (slow || std::string(m) == "bios") {
+          EXPECT_EQ(part[m]["bound"], slow ? "terminal" : "writer") << part[m]["busy"];
+        }
+        EXPECT_EQ(part[m]["margins"], name == "side_by_side_scroll" && std::string(m) == "bios");
+      }
+    EXPECT_EQ(j["no_margins"], false);
+    EXPECT_GE(j["host"]["cpus_allowed"], 1);
+  }
+  PtyTerminal t;
+  t.screenless = true;
+  const nlohmann::json j = batchRun(t, {"/BIOS", "--no-margins"});
+  ASSERT_TRUE(j.is_object()) << "no JSON line";
+  EXPECT_EQ(j["parts"]["side_by_side_scroll"]["bios"]["margins"], false);
+  EXPECT_EQ(j["no_margins"], true);
+  EXPECT_EQ(j["terminal"]["left_right_margins"], true) << "what the terminal has, still";
 }
 
 // A terminal that reports a malfunction has still answered: it parsed everything before.

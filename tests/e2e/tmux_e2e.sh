@@ -181,6 +181,15 @@ case "$scenario" in
     grep -qF "kombalt: side-by-side scroll" "$work/stderr" || fail "no summary on stderr"
     grep -qF "kombalt: inside tmux: its answers are the multiplexer's" "$work/stderr" ||
       fail "the summary does not say whose answers timed the run"
+    # The optimised program writes faster than tmux takes its bytes in: every part is bound by
+    # the terminal (the sanitizer build, several times slower, may bind the short ones itself).
+    if [ "${KOMBALT_BUILD_TYPE:-}" = Release ]; then
+      python3 - "$work/out.jsonl" <<'CHECK' || fail "not every part bound by tmux: $(cat "$work/out.jsonl")"
+import json, sys
+r = json.loads(open(sys.argv[1]).readline())
+sys.exit(any(f["bound"] != "terminal" for p in r["parts"].values() for f in p.values()))
+CHECK
+    fi
     ;;
   batchstdout)
     start 80 25 "$kombalt" --batch --repeat 3 --json -

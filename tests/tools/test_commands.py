@@ -6,7 +6,7 @@ import subprocess
 import tempfile
 import unittest
 
-from fixtures import changed, lines, record
+from fixtures import changed, lines, record, trials_record
 
 TOOLS = os.environ["KOMBALT_TOOLS"]
 PLOT, SURVEY = os.path.join(TOOLS, "kombalt-plot"), os.path.join(TOOLS, "kombalt-survey")
@@ -111,6 +111,26 @@ class FromAnEarlierSurvey(unittest.TestCase):
         self.assertTrue(md.startswith("Survey of 80 x 25 terminals, 2 rounds, "
                                       "Linux 5.10 aarch64, Other CPU (2 cores), 2026-12-20"), md)
         self.assertEqual(out.splitlines()[0].split()[:2], ["1.", "a"])
+
+    def test_what_bounded_each_figure_and_how_each_terminal_was_driven(self):
+        host = {"kernel": "Linux 6.1", "machine": "x86_64", "cores": 4, "cpus_allowed": 1}
+        recs = [trials_record(n, lambda k, n=n: us + k, watched=True)
+                for n, us in (("st", 1000), ("xterm", 3000))]
+        for r in recs:
+            r["host"] = host
+            r["parts"]["paging"]["bios"]["bound"] = "writer"
+        recs[1]["parts"]["side_by_side_scroll"]["bios"]["margins"] = True
+        status, out, err, md = self.from_file(lines(*recs))
+        self.assertEqual(status, 0, err)
+        self.assertIn("Survey of 80 x 25 terminals, 3 cycles of interleaved trials", md)
+        ranking = md.split("\n\n")[2]
+        self.assertIn("| 2 | xterm | 0.33× (0.33–0.33) | st clearly faster: 3.00× (2.99–3.00) "
+                      "| 0.33 | side by side scroll BIOS | 3 |", ranking)
+        self.assertIn("| 1 | st | 1.00× |  | 1.00 | – | 3 |", ranking)
+        taken = md.split("Rates taken in")[1].split("Settles")[0]
+        self.assertEqual(taken.count("at least "), 2, taken)
+        self.assertIn("could run on one CPU only", md)
+        self.assertIn("the machine's load average (1, 5, 15 min) was 0.50/0.40/0.30", md)
 
     def test_a_file_of_plain_runs_is_no_survey_and_a_bios_run_ranks(self):
         status, _, err, md = self.from_file(lines(record("a", 1000),

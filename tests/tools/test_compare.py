@@ -184,6 +184,32 @@ class Ranking(unittest.TestCase):
         self.assertTrue(r.excludes_one())
 
 
+class AtTheWritersLimit(unittest.TestCase):
+    def test_a_part_both_took_in_at_the_writers_limit_tells_them_apart_only_by_what_was_shown(self):
+        a, b = (trials_record(n, lambda k: 1000 + k, watched=True) for n in "ab")
+        # b took full scroll BIOS in at half a's pace, and showed it so too; both were bound by
+        # the writer there: their figures taken in are the pty's pace, not theirs.
+        f, seen = b["parts"]["full_scroll"]["bios"], b["shown"]["parts"]["full_scroll"]["bios"]
+        cycles = f["cycles"]
+        set_samples(f, [2 * u for u in f["samples_us"]])
+        f["cycles"] = cycles
+        seen["samples_us"] = [2 * u for u in seen["samples_us"]]
+        for r in (a, b):
+            r["parts"]["full_scroll"]["bios"]["bound"] = "writer"
+        ga, gb = groups_of(a, b)
+        cols = figures.columns(ga.runs + gb.runs)
+        taken = compare.pair(ga, gb, cols, figures.TAKEN)
+        self.assertAlmostEqual(taken.value, 1.0, places=6)
+        self.assertTrue(taken.about_equal(), taken.text())
+        shown = compare.pair(ga, gb, cols, figures.SHOWN)
+        self.assertAlmostEqual(shown.value, 2 ** (1 / 8), places=3)
+        # Where only one of them was bound by the writer, the part counts taken in too.
+        b["parts"]["full_scroll"]["bios"]["bound"] = "terminal"
+        ga, gb = groups_of(a, b)
+        self.assertAlmostEqual(compare.pair(ga, gb, cols, figures.TAKEN).value, 2 ** (1 / 8),
+                               places=3)
+
+
 class Control(unittest.TestCase):
     def test_a_terminal_against_itself_and_against_another(self):
         groups = survey(("xterm", lambda k: noisy(1000, k)),

@@ -292,6 +292,10 @@ def _panel(groups, cols, part, x0, panel_top, rows_top, both):
                 else:
                     notes.append((g.name, c.method, seen.note, data))
             out.append(_mark(taken, c.method, my, axis, data, figures.TAKEN, both))
+            if figures.margins(g, c):
+                out.append(f'<text class="margins" {data} x="{x0 + PANEL_WIDTH - 4:.1f}" '
+                           f'y="{my + 4:.1f}" font-size="11" text-anchor="end" '
+                           'fill="#666">margins</text>')
     for k, (name, method, note, data) in enumerate(notes):
         out.append(_note(x0 + 8, bottom + 68 + 14 * k, f"{name} {NAMES[method]}: {note}",
                          "shown-note", data))

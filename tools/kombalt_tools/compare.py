@@ -61,10 +61,11 @@ def per_unit(cols):
             for k in keys]
 
 
-def ratio(a, b):
+def ratio(a, b, leave=None):
     """a's figure over b's (a and b: lists of one group's units, one a column), with its
-    intervals; None where they share no column."""
-    cols = [(ua, ub) for ua, ub in zip(a, b) if ua and ub]
+    intervals; the columns `leave` marks true are left out; None where they share no column."""
+    leave = leave or [False] * len(a)
+    cols = [(ua, ub) for ua, ub, out in zip(a, b, leave) if ua and ub and not out]
     if not cols:
         return None
     ratios = per_unit(cols)
@@ -98,7 +99,8 @@ class Standing:
     @property
     def verdict(self):
         if self.to_above is None:
-            return ""
+            # Every part of the two at the writer's limit: nothing of the terminals' own to tell.
+            return f"at the writer's limit like {self.above_name}" if self.above_name else ""
         if self.clearly:
             return f"{self.above_name} clearly faster: {self.to_above.text()}"
         if self.equal:
@@ -137,6 +139,21 @@ def _units(group, used, measure):
     return [units_of(group, c, measure) for c in used]
 
 
+def both_at_the_writer(a, b, used, measure):
+    """The columns a pair's taken-in ratio leaves out: those both took in at the writer's limit
+    (their figures are the pty's pace, not the terminals'). Shown figures keep them: the window's
+    last frame is each terminal's own."""
+    if measure != figures.TAKEN:
+        return [False] * len(used)
+    return [figures.writer_bound(a, c) and figures.writer_bound(b, c) for c in used]
+
+
+def pair(a, b, used, measure):
+    """a's figure over b's over the columns used, as the ranking takes it."""
+    return ratio(_units(a, used, measure), _units(b, used, measure),
+                 both_at_the_writer(a, b, used, measure))
+
+
 def rank(groups, cols, measure):
     """The groups fastest first over the columns all of them have, each with its ratio to the
     best and its verdict against the one ranked next above; and the columns used."""
@@ -144,14 +161,13 @@ def rank(groups, cols, measure):
     if not groups or not used:
         return [Standing(g, None) for g in groups], used  # nothing to rank them by
     ordered = sorted(groups, key=lambda g: -_score(g, used, measure))
-    best = _units(ordered[0], used, measure)
     standings = []
     for i, g in enumerate(ordered):
-        mine = _units(g, used, measure)
-        to_best = Interval(1.0) if i == 0 else ratio(mine, best)
+        to_best = Interval(1.0) if i == 0 else pair(g, ordered[0], used, measure)
+        to_best = to_best or Interval(1.0)  # every column at the writer's limit in both
         s = Standing(g, to_best.value, to_best, rank=i + 1)
         if i > 0:
-            s.to_above = ratio(_units(ordered[i - 1], used, measure), mine)
+            s.to_above = pair(ordered[i - 1], g, used, measure)
             s.above_name = ordered[i - 1].name
         standings.append(s)
     return standings, used
@@ -166,4 +182,4 @@ def to_best(group, column, groups, measure):
     best = max((x for x in rated if x[0]), key=lambda x: x[0])[1]
     if best is group:
         return Interval(1.0)
-    return ratio([units], [units_of(best, column, measure)])
+    return pair(group, best, [column], measure)

@@ -95,6 +95,18 @@ def units(group, column, measure=TAKEN):
     return {key: rate for key, rate in out.items() if rate}
 
 
+def writer_bound(group, column):
+    """Whether every run of the group that took the part and method in was bound by the writer
+    there: its figure taken in is then the pty's pace, a lower bound on the terminal's."""
+    found = [f for f in (figures_of(r, column) for r in group.runs) if f is not None]
+    return bool(found) and all(f.bound == "writer" for f in found)
+
+
+def margins(group, column):
+    """Whether the group's runs scrolled inside left/right margins in the part and method."""
+    return any(f.margins for f in (figures_of(r, column) for r in group.runs) if f is not None)
+
+
 def ran(group, column):
     return any(figures_of(r, column) is not None for r in group.runs)
 

@@ -66,10 +66,7 @@ def control(groups, cols, name, measure):
     a, b = by.get(name), by.get(name + " (control)")
     if a is None or b is None:
         return None
-    each = [(c, compare.ratio([compare.units_of(a, c, measure)],
-                              [compare.units_of(b, c, measure)]))
-            for c in cols]
+    each = [(c, compare.pair(a, b, [c], measure)) for c in cols]
     each = [(c, i) for c, i in each if i is not None]
-    overall = compare.ratio([compare.units_of(a, c, measure) for c, _ in each],
-                            [compare.units_of(b, c, measure) for c, _ in each])
+    overall = compare.pair(a, b, [c for c, _ in each], measure)
     return Control(name, overall, each)

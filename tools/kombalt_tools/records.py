@@ -50,6 +50,8 @@ class PartFigures(_Rated):
     durations: list      # every sample, in run order
     counted: list        # True where it counts toward the figures
     cycles: list = None  # each sample's cycle, in a survey's trials
+    bound: str = None    # "writer" or "terminal": what bounded its figures; None: not known
+    margins: bool = False  # its windows scrolled inside left/right margins
 
     @property
     def samples(self):
@@ -179,9 +181,15 @@ def _part(figures, where, schema, trials):
     if not isinstance(disturbed, list) or len(disturbed) != len(samples) or not all(
             d is None or isinstance(d, str) for d in disturbed):
         raise BadRecord(f"{where}disturbed: not a list of null or text, one a sample")
+    bound = figures.get("bound")
+    if bound not in (None, "writer", "terminal"):
+        raise BadRecord(f"{where}bound: not \"writer\", \"terminal\" or null")
+    margins = figures.get("margins", False)
+    if not isinstance(margins, bool):
+        raise BadRecord(f"{where}margins: not true or false")
     return PartFigures(unit, count, list(samples),
                        _kept(figures, samples, disturbed, schema, where),
-                       _cycles(figures, len(samples), trials, where))
+                       _cycles(figures, len(samples), trials, where), bound, margins)
 
 
 def _kept(figures, samples, disturbed, schema, where):
@@ -361,11 +369,13 @@ def _host(host):
             raise BadRecord(f"host.{key}: not a string")
         if v:
             out[key] = label_text(v)
-    cores = host.get("cores")
-    if cores is not None:
-        if isinstance(cores, bool) or not isinstance(cores, int) or cores < 0:
-            raise BadRecord("host.cores: not an integer of at least 0")
-        out["cores"] = cores
+    for key in ("cores", "cpus_allowed"):
+        v = host.get(key)
+        if v is None:
+            continue
+        if isinstance(v, bool) or not isinstance(v, int) or v < 0:
+            raise BadRecord(f"host.{key}: not an integer of at least 0")
+        out[key] = v
     return out
 
 

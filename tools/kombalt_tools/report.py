@@ -14,7 +14,11 @@ CAPTION = ("Each cycle of the survey's trials takes every part and method once i
            "of their rates' ratios). A ratio is the geometric mean of those per-cycle ratios, "
            "the centre of its 95 % interval (Student's t over their logarithms). Verdicts: "
            "\"clearly faster\" where the 95 % interval excludes 1, \"about equal\" where the "
-           "90 % interval lies within 0.95–1.05, \"not sure yet\" otherwise.")
+           "90 % interval lies within 0.95–1.05, \"not sure yet\" otherwise. A part and method "
+           "that both terminals of a pair took in at the writer's limit (kombalt busy 85 % of "
+           "the time or more, \"at least\" below: the pty's pace, not the terminal's) is left "
+           "out of their ratio taken in; their ratio shown keeps it, the window's last frame "
+           "being each terminal's own.")
 
 
 def header(runs):
@@ -45,12 +49,17 @@ def _cycles(run):
 
 def survey_lines(runs):
     """How the survey went, from what it wrote into its records: its time, the machine's load,
-    why the cycles stopped."""
+    why the cycles stopped; and where the program and the terminals shared one CPU."""
+    out = []
+    if runs and all(r.host.get("cpus_allowed") == 1 for r in runs):
+        out = ["", "The program and the terminals could run on one CPU only (the affinity the "
+               "program had): every figure holds the program's own time as well as the "
+               "terminal's."]
     info = next((r.survey for r in runs if r.survey), None)
     if not info:
-        return []
+        return out
     load = "/".join(f"{x:.2f}" for x in info["load"])
-    return ["", f"The survey took {info['seconds'] / 60:.1f} min, start-ups included; the "
+    return out + ["", f"The survey took {info['seconds'] / 60:.1f} min, start-ups included; the "
             f"machine's load average (1, 5, 15 min) was {load} as it began; its cycles "
             f"stopped at {info['why']}."]
 
@@ -67,14 +76,23 @@ def ranking_table(rk):
     shown = rk.measure == figures.SHOWN
     measure = "shown" if shown else "taken in"
     lines = [f"| rank | terminal | {measure}: ratio to the best | against the one above |"
-             + (" taken in: ratio to the best |" if shown else "") + " cycles |",
-             "|---:|---|---:|---|" + ("---:|" if shown else "") + "---:|"]
+             + (" taken in: ratio to the best |" if shown else "")
+             + " scrolled in left/right margins | cycles |",
+             "|---:|---|---:|---|" + ("---:|" if shown else "") + "---|---:|"]
     for s in rk.standings:
         taken = f" {score(rk.taken.get(s.group.name))} |" if shown else ""
         n = cycles_of(s.group, rk.columns, rk.measure)
         lines.append(f"| {s.rank or '–'} | {table.md(s.group.name)} | {_to_best(s)} | "
-                     f"{table.md(s.verdict)} |{taken} {n} |")
+                     f"{table.md(s.verdict)} |{taken} {margins_text(s.group, rk.columns)} | "
+                     f"{n} |")
     return lines
+
+
+def margins_text(group, cols):
+    """The parts and methods whose windows the terminal scrolled inside left/right margins (the
+    others it repainted): what kombalt did, for comparing like with like (--no-margins)."""
+    used = [c.title for c in cols if figures.margins(group, c)]
+    return ", ".join(used) if used else "–"
 
 
 def cycles_of(group, cols, measure):
@@ -110,7 +128,8 @@ def ratio_table(groups, cols, measure, ranked):
                 cells.append(m.note)
                 continue
             r = compare.to_best(g, c, ranked, measure)
-            cells.append(f"{table.thousands(m.value)}" + (f" ({r.text()})" if r else ""))
+            least = "at least " if measure == figures.TAKEN and figures.writer_bound(g, c) else ""
+            cells.append(f"{least}{table.thousands(m.value)}" + (f" ({r.text()})" if r else ""))
         lines.append(f"| {table.md(g.name)} | " + " | ".join(cells) + " |")
     return lines
 

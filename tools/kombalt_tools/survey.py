@@ -38,6 +38,9 @@ def parser():
                    "fixed one of a window not watched")
     p.add_argument("--no-watch", action="store_true", help="no watcher of the windows: the "
                    "figures taken in only (the display may then be shared)")
+    p.add_argument("--no-margins", action="store_true", help="passed on to kombalt: the "
+                   "side-by-side panes repainted in every terminal, none scrolled inside "
+                   "left/right margins, so that all are driven alike")
     p.add_argument("--timeout", type=_count(1, 3600), default=240,
                    help="seconds kombalt may take to answer in a trial (default 240)")
     p.add_argument("--only", metavar="LIST", help="only these terminals, by name, comma-separated "
@@ -88,7 +91,8 @@ def main(argv):
         conflicting = [o for o, v in (("--only", args.only), ("--budget", args.budget),
                                       ("--cycles", args.cycles), ("--program", args.program),
                                       ("--settle", args.settle), ("--control", args.control),
-                                      ("--no-watch", args.no_watch or None))
+                                      ("--no-watch", args.no_watch or None),
+                                      ("--no-margins", args.no_margins or None))
                        if v is not None]
         if conflicting:
             raise cli.usage_error(PROG, f"--from runs nothing: it cannot go with "
@@ -150,10 +154,11 @@ def present_terminals(chosen, control, wayland):
 
 
 class How:
-    """What every window runs: the program and the watcher (None: not watched)."""
+    """What every window runs: the program with its options, and the watcher (None: not
+    watched)."""
 
-    def __init__(self, program, watcher):
-        self.program, self.watcher = program, watcher
+    def __init__(self, program, watcher, options=()):
+        self.program, self.watcher, self.options = program, watcher, list(options)
 
 
 def survey(args, chosen):
@@ -177,7 +182,7 @@ def survey(args, chosen):
         ctx = terminals.Context(work, os.path.join(work, "tmux"), os.path.join(work, "tmux.conf"),
                                 f"kombalt-survey-{os.getpid()}", wayland)
         terminals.prepare(ctx)
-        how = How(program, watcher)
+        how = How(program, watcher, ["--no-margins"] if args.no_margins else [])
         for name in present:
             w = windows.Window(name, ctx, how)
             cli.say(PROG, f"starting {name} ({len(opened) + 1}/{len(present)})")

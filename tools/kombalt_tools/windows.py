@@ -55,7 +55,7 @@ class Window:
             return "its watcher could not start: " + self._last(self.files["werr"])
         command = [sys.executable, RUNNER, self.files["pid"], self.files["done"],
                    self.files["log"], "--", self.how.program, "--trials", self.files["sock"],
-                   "--json", self.files["jsonl"], "--label", self.name]
+                   "--json", self.files["jsonl"], "--label", self.name, *self.how.options]
         base = self.name.removesuffix(CONTROL)
         builder = dict((n, b) for n, _, b in terminals.TERMINALS)[base]
         env = dict(terminals.environment(self.ctx), **terminals.extra_environment(base, self.ctx))
