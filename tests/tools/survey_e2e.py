@@ -38,6 +38,14 @@ def finished(p):
     return p.returncode, out.decode(), err.decode()
 
 
+def stop(p):
+    """Ends a survey left running by a failed test the way a user would, by SIGTERM, so that it
+    closes its windows."""
+    if p.poll() is None:
+        p.terminate()
+    p.communicate(timeout=120)
+
+
 def records(out):
     with open(os.path.join(out, "survey.jsonl")) as f:
         return [json.loads(line) for line in f if line.strip()]
@@ -147,12 +155,13 @@ class Survey(unittest.TestCase):
     def test_a_watched_survey_needs_the_display_alone(self):
         first = survey("--program", self.program, "--only", "xterm", "--cycles", "1",
                        "--out", os.path.join(self.work, "alone-1"), env=self.env)
+        self.addCleanup(stop, first)
         time.sleep(1)
         status, _, stderr = finished(survey("--program", self.program, "--only", "xterm",
                                             "--out", os.path.join(self.work, "alone-2"),
                                             env=self.env))
         self.assertEqual(status, 1)
-        self.assertIn("is watched by another survey", stderr)
+        self.assertIn("is in use by another survey", stderr)
         self.assertEqual(finished(first)[0], 0)
 
     def test_two_surveys_at_once_keep_to_their_own_tmux(self):

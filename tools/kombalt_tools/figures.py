@@ -58,18 +58,15 @@ def group_runs(runs):
 
 def columns(runs):
     """Every part and method that some run measured, parts in the order the runs give them."""
-    parts = []
+    units = {}  # (part, method) -> unit, in the order first met: a dict, so no pass is quadratic
     for r in runs:
-        for p in r.parts:
-            if p not in parts:
-                parts.append(p)
-    out = []
-    for p in parts:
-        for m in METHODS:
-            figures = [r.parts[p][m] for r in runs if p in r.parts and r.parts[p][m] is not None]
-            if figures:
-                out.append(Column(p, m, figures[0].unit))
-    return out
+        for p, methods in r.parts.items():
+            for m in METHODS:
+                if methods[m] is not None:
+                    units.setdefault((p, m), methods[m].unit)
+    order = {p: k for k, p in enumerate(dict.fromkeys(p for p, _ in units))}
+    keys = sorted(units, key=lambda pm: (order[pm[0]], METHODS.index(pm[1])))
+    return [Column(p, m, units[(p, m)]) for p, m in keys]
 
 
 def figures_of(run, column, measure=TAKEN):
@@ -88,8 +85,12 @@ def units(group, column, measure=TAKEN):
         if f is None:
             continue
         if r.trials:
+            # An interrupted survey keeps the cycles it took whole, not the one it cut short.
+            whole = (r.survey["cycles"] if r.survey and not r.survey["complete"]
+                     and r.survey["cycles"] is not None else None)
             for cycle, durations in f.by_cycle().items():
-                out[("cycle", cycle)] = stats.rate(f.count, stats.median(durations))
+                if whole is None or cycle <= whole:
+                    out[("cycle", cycle)] = stats.rate(f.count, stats.median(durations))
         elif f.kept_us:
             out[("round", r.survey_round) if r.survey_round else ("run", k)] = f.rate
     return {key: rate for key, rate in out.items() if rate}
@@ -143,11 +144,11 @@ def frames_shown(group, column):
     seen = drawn = 0
     for r in group.runs:
         f = figures_of(r, column, SHOWN)
-        taken = r.raw["parts"][column.part][column.method] if f is not None else None
-        if f is None or not taken:
+        taken = figures_of(r, column)
+        if f is None or taken is None:
             continue
         seen += sum(f.frames)
-        drawn += int(taken.get("writes_per_run", 0)) * len(f.frames)
+        drawn += taken.writes * len(f.frames)
     return seen, drawn
 
 

@@ -39,7 +39,9 @@ def header(runs):
     else:
         what = f"{len(runs)} run{'s' if len(runs) != 1 else ''} (not a survey)"
     day = figures.shared_day(runs) or "several days"
-    return f"Survey of {size} terminals, {what}, {where}, {day}"
+    cut = any(r.survey and not r.survey["complete"] for r in runs)
+    return (f"Survey of {size} terminals, {what}, {where}, {day}"
+            + (" (interrupted: the cycles it took whole)" if cut else ""))
 
 
 def _cycles(run):

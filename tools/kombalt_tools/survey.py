@@ -1,15 +1,15 @@
 """kombalt-survey: every terminal emulator installed here, all at one size and font, each window
 opened once and kept for the whole survey, measured in interleaved trials (trials.py) until the
 ranking is sure enough or the budget is spent; then the ranking, the tables and the chart."""
-import fcntl
-import json
 import os
 import shutil
+import signal
 import sys
 import tempfile
 import time
 
-from . import cli, figures, ranking, records, report, shown, terminals, trials, version, windows
+from . import (cli, display, records, report, survey_records, terminals, trials, version,
+               windows)
 
 PROG = "kombalt-survey"
 DEFAULT_BUDGET = 5      # minutes: every terminal here, start-ups included
@@ -123,8 +123,15 @@ def find_program(given):
                       "no kombalt to run: give it with --program PATH")
 
 
-def out_dir(given):
+def out_dir(given, source=None):
+    """The directory the results go to, made where needed. One that holds a survey already is
+    refused (status 2), unless it holds the very records `--from` reads."""
     path = given or time.strftime("kombalt-survey-%Y%m%d-%H%M%S")
+    records_file = os.path.join(path, "survey.jsonl")
+    if os.path.lexists(records_file) and not (
+            source and os.path.exists(records_file) and os.path.samefile(records_file, source)):
+        raise cli.usage_error(PROG, f"--out: {cli.clean(path)} holds a survey already "
+                              f"({cli.clean(records_file)}): give a directory of its own")
     try:
         os.makedirs(path, exist_ok=True)
     except OSError as e:
@@ -161,6 +168,24 @@ class How:
         self.program, self.watcher, self.options = program, watcher, list(options)
 
 
+class Interrupted(Exception):
+    """SIGINT, SIGTERM or SIGHUP came: the survey ends what it started, keeps what it measured,
+    and dies by the signal."""
+
+    def __init__(self, sig):
+        super().__init__(sig)
+        self.sig = sig
+
+
+SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+
+
+def _interrupt(sig, frame):
+    for s in SIGNALS:  # once: the ending itself is not cut short by a second signal
+        signal.signal(s, signal.SIG_IGN)
+    raise Interrupted(sig)
+
+
 def survey(args, chosen):
     started = time.monotonic()
     if not (os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY")):
@@ -169,153 +194,93 @@ def survey(args, chosen):
                           + PROG)
     program = find_program(args.program)
     wayland = bool(os.environ.get("WAYLAND_DISPLAY"))
-    watcher = None if args.no_watch else watcher_for(wayland and not os.environ.get("DISPLAY"))
-    lock = hold_display() if watcher else None
+    watcher = None if args.no_watch else display.watcher_for(
+        wayland and not os.environ.get("DISPLAY"), PROG)
     out = out_dir(args.out)
     present = present_terminals(chosen, args.control, wayland)
+    lock = display.hold(watcher is not None, PROG)
     load = list(os.getloadavg())
     limit_ms = args.settle or DEFAULT_SETTLE
+    for s in SIGNALS:  # one ignored from the start (nohup, a background job's SIGINT) stays so
+        if signal.getsignal(s) != signal.SIG_IGN:
+            signal.signal(s, _interrupt)
     # A short directory of its own: a socket's path must stay under about 100 bytes.
     work = tempfile.mkdtemp(prefix="ks-", dir="/tmp")
-    opened = []
+    opened, runs, stopped = [], [], None
+    outcome = trials.Outcome()
     try:
         ctx = terminals.Context(work, os.path.join(work, "tmux"), os.path.join(work, "tmux.conf"),
                                 f"kombalt-survey-{os.getpid()}", wayland)
         terminals.prepare(ctx)
         how = How(program, watcher, ["--no-margins"] if args.no_margins else [])
-        for name in present:
-            w = windows.Window(name, ctx, how)
-            cli.say(PROG, f"starting {name} ({len(opened) + 1}/{len(present)})")
-            why = w.open()
-            if why:
-                cli.say(PROG, f"{name}: {why}, skipped")
-                w.close(quit_first=False)
-                continue
-            if watcher and not w.watched:
-                cli.say(PROG, f"{name}: {w.why_unwatched}: its figures taken in only")
-            opened.append(w)
-        if not opened:
-            raise cli.Failure("no terminal could start its trials")
+        open_windows(present, ctx, how, opened)
         plan = trials.Plan(started, (args.budget or DEFAULT_BUDGET) * 60,
                            args.cycles or trials.MOST_CYCLES, limit_ms * 1000, args.timeout,
                            windows.place_all(opened))
-        outcome = trials.run(opened, plan, lambda: neighbours_now(opened, limit_ms),
-                             lambda text: cli.say(PROG, text))
-        for name, why in outcome.dropped:
-            cli.say(PROG, f"{name}: {why}, left out")
-        for name, t in outcome.counted_out:
-            cli.say(PROG, f"{name}: {t.part} {t.method} of cycle {t.cycle} was still changing "
-                    f"after its settle {t.taken} times, counted out")
+        try:
+            trials.run(opened, plan, lambda: survey_records.neighbours_now(opened, limit_ms),
+                       lambda text: cli.say(PROG, text), outcome)
+        except Interrupted as e:
+            stopped = e.sig
+            cli.say(PROG, f"{signal.Signals(e.sig).name}: ending every terminal; the "
+                    f"{outcome.cycles} cycle(s) taken whole are kept")
+        tell(outcome)
         info = {"seconds": 0, "load": load, "why": outcome.why or "the end of the trials",
-                "budget_s": plan.budget_s, "cycles": outcome.cycles}
-        runs = close_all(opened, limit_ms, info, started, out)
+                "budget_s": plan.budget_s, "cycles": outcome.cycles, "complete": not stopped}
+        if stopped:
+            info["why"] = f"{signal.Signals(stopped).name}, after {outcome.cycles} cycle(s)"
+        runs = survey_records.close_all(opened, limit_ms, info, started, out,
+                                        lambda text: cli.say(PROG, text))
         opened = []
+    except Interrupted as e:  # before the trials, or while the records were taken
+        stopped = e.sig
     finally:
         for w in opened:
             w.close(quit_first=False)
         shutil.rmtree(work, ignore_errors=True)
-        if lock:
-            lock.close()
+        lock.close()
+    if runs:
+        report.write(runs, out, lambda text: cli.say(PROG, text))
+    if stopped:
+        signal.signal(stopped, signal.SIG_DFL)
+        os.kill(os.getpid(), stopped)
     if not runs:
         raise cli.Failure("no terminal gave a record")
-    report.write(runs, out, lambda text: cli.say(PROG, text))
     return 0
 
 
-def provisional(w, limit_ms):
-    """A record of the window's trials so far, as the ranking reads one (counts of 1: only the
-    ratios of the rates count for the stop rule)."""
-    parts = {}
-    for t in w.trials:
-        if t.cycle == 0:
+def open_windows(present, ctx, how, opened):
+    """Each terminal's window, one after the other (each watcher takes the next window mapped)."""
+    for name in present:
+        w = windows.Window(name, ctx, how)
+        cli.say(PROG, f"starting {name} ({len(opened) + 1}/{len(present)})")
+        opened.append(w)  # ended on every way out, a signal's included
+        why = w.open()
+        if why:
+            cli.say(PROG, f"{name}: {why}, skipped")
+            opened.pop().close(quit_first=False)
             continue
-        f = parts.setdefault(t.part, {"direct": None, "bios": None})
-        if f[t.method] is None:
-            f[t.method] = {"lines": 1, "lines_per_second": 0, "samples_us": [], "kept": [],
-                           "cycles": []}
-        f[t.method]["samples_us"].append(max(1, t.end - t.start))
-        f[t.method]["kept"].append(True)
-        f[t.method]["cycles"].append(t.cycle)
-    raw = {"program": "kombalt", "schema": 3, "label": w.name, "trials": True, "parts": parts}
-    raw["shown"] = shown.shown_object(w.trials, parts, w.watched, w.why_unwatched, limit_ms)
-    return raw
+        if how.watcher and not w.watched:
+            cli.say(PROG, f"{name}: {w.why_unwatched}: its figures taken in only")
+    if not opened:
+        raise cli.Failure("no terminal could start its trials")
 
 
-def neighbours_now(opened, limit_ms):
-    """The intervals of each ranked terminal against the one above, as the trials stand."""
-    raws = [provisional(w, limit_ms) for w in opened if any(t.cycle for t in w.trials)]
-    if len(raws) < 2:
-        return []
-    runs = [records.parse_record(r, r["label"]) for r in raws]
-    groups = figures.group_runs(runs)
-    return ranking.rank(groups, figures.columns(runs)).neighbours()
-
-
-def close_all(opened, limit_ms, info, started, out):
-    """Ends every window, its record with what its window showed and how the survey went
-    written to DIR/survey.jsonl; the runs."""
-    kept = []
-    for w in opened:
-        run = w.close()
-        if run is None:
-            cli.say(PROG, f"{w.name}: kombalt wrote no sound record, left out")
-            continue
-        run.raw["shown"] = shown.shown_object(w.trials, run.raw["parts"], w.watched,
-                                              w.why_unwatched, limit_ms)
-        kept.append(run.raw)
-    info["seconds"] = round(time.monotonic() - started, 1)
-    jsonl = os.path.join(out, "survey.jsonl")
-    with open(jsonl, "w", encoding="utf-8") as f:
-        for raw in kept:
-            raw["survey"] = info
-            f.write(json.dumps(raw, ensure_ascii=False) + "\n")
-    return [records.parse_record(raw, raw["label"]) for raw in kept]
-
-
-def watcher_for(wayland_only):
-    """kombalt-watch beside this tool, else on PATH; none under Wayland alone, which it cannot
-    watch (the survey then says so and gives the figures taken in)."""
-    if wayland_only:
-        cli.say(PROG, "Wayland has no way to watch another program's window: figures taken in "
-                "only")
-        return None
-    here = os.path.dirname(os.path.realpath(sys.argv[0]))
-    for c in (os.path.join(here, "kombalt-watch"), shutil.which("kombalt-watch")):
-        if c and os.access(c, os.X_OK):
-            return c
-    raise cli.Failure("no kombalt-watch beside this tool or on PATH; --no-watch measures "
-                      "without it")
-
-
-def hold_display():
-    """A watched survey needs a display of its own: the watcher takes the next window mapped,
-    so another survey's windows would be taken for this one's."""
-    name = "".join(c if c.isalnum() else "_" for c in os.environ.get("DISPLAY", ""))
-    path = os.path.join(tempfile.gettempdir(), f".kombalt-watch-display{name}.lock")
-    lock = open(path, "a+")
-    try:
-        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
-    except OSError:
-        lock.seek(0)
-        holder = lock.read().strip() or "another process"
-        lock.close()
-        raise cli.Failure(f"the display {os.environ.get('DISPLAY')} is watched by another "
-                          f"survey ({holder}): a watched survey needs a display of its own "
-                          "(or --no-watch)")
-    lock.seek(0)
-    lock.truncate()
-    lock.write(f"process {os.getpid()}\n")
-    lock.flush()
-    return lock
+def tell(outcome):
+    for name, why in outcome.dropped:
+        cli.say(PROG, f"{name}: {why}, left out")
+    for name, t in outcome.counted_out:
+        cli.say(PROG, f"{name}: {t.part} {t.method} of cycle {t.cycle} was still changing "
+                f"after its settle {t.taken} times, counted out")
 
 
 def report_again(args):
     runs = records.read_runs([args.source], PROG)
     if not runs:
         raise cli.Failure(f"{cli.clean(args.source)}: no kombalt results")
-    out = out_dir(args.out)
+    out = out_dir(args.out, args.source)
     copy = os.path.join(out, "survey.jsonl")
-    if not os.path.exists(copy) or not os.path.samefile(copy, args.source):
+    if not os.path.exists(copy):
         shutil.copyfile(args.source, copy)
     report.write(runs, out, lambda text: cli.say(PROG, text))
     return 0

@@ -90,7 +90,7 @@ def judge(window, trial):
     if not seen:
         trial.outcome = NO_FRAME
     else:
-        trial.outcome, trial.shown_us = SHOWN, seen[-1] - trial.start
+        trial.outcome, trial.shown_us = SHOWN, max(1, seen[-1] - trial.start)
     # Between the trial's own frames only: the last before its end stamp and the first after it
     # are two of them.
     for a, b in zip(seen, seen[1:]):

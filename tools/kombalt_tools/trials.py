@@ -60,10 +60,10 @@ def time_left(seconds):
     return f"{round(seconds / 60)} min" if seconds >= 90 else f"{max(1, round(seconds))} s"
 
 
-def run(windows, plan, ranking_now, say):
-    """Every cycle the plan gives. `ranking_now()` gives the neighbours' intervals as they stand;
-    `say` the progress."""
-    out = Outcome()
+def run(windows, plan, ranking_now, say, out):
+    """Every cycle the plan gives, into `out` as they are taken whole (so that what an interrupt
+    finds there stands). `ranking_now()` gives the neighbours' intervals as they stand; `say` the
+    progress."""
     active = list(windows)
     for w in active:
         w.queue, w.last = [], None
@@ -90,7 +90,6 @@ def run(windows, plan, ranking_now, say):
     for w in list(active):
         while w.last is not None and _turn(w, w.last.cycle, plan, out, active):
             pass
-    return out
 
 
 def _cycle(active, cycle, plan, out):

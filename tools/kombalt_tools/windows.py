@@ -3,6 +3,7 @@
 changes are read as they come; raised and placed through the watcher; and ended, with every
 process it started, however the survey ends."""
 import dataclasses
+import json
 import os
 import select
 import signal
@@ -173,14 +174,16 @@ class Window:
         return self.record()
 
     def record(self):
-        """kombalt's record of its trials, or None where it wrote none that is sound."""
+        """kombalt's record of its trials as JSON, or None where it wrote none that is sound."""
         status = _read(self.files["done"]).strip()
         lines = _read(self.files["jsonl"]).strip().splitlines()
         if status != "0" or not lines:
             return None
         try:
-            return records.parse_line(lines[-1].encode("utf-8"), self.name)
-        except records.BadRecord:
+            obj = json.loads(lines[-1])
+            records.parse_record(obj, self.name)
+            return obj
+        except (ValueError, records.BadRecord):
             return None
 
     def _last(self, path):

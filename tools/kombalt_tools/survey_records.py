@@ -1,0 +1,59 @@
+"""The survey's records: provisional ones as the trials stand (for the stop rule), and at its end
+each terminal's own, with what its window showed and how the survey went, written to
+DIR/survey.jsonl (a file the survey made itself: it never writes over an earlier survey)."""
+import json
+import os
+import time
+
+from . import figures, ranking, records, shown
+
+
+def provisional(w, limit_ms):
+    """A record of the window's trials so far, as the ranking reads one (counts of 1: only the
+    ratios of the rates count for the stop rule)."""
+    parts = {}
+    for t in w.trials:
+        if t.cycle == 0:
+            continue
+        f = parts.setdefault(t.part, {"direct": None, "bios": None})
+        if f[t.method] is None:
+            f[t.method] = {"lines": 1, "lines_per_second": 0, "samples_us": [], "kept": [],
+                           "cycles": []}
+        f[t.method]["samples_us"].append(max(1, t.end - t.start))
+        f[t.method]["kept"].append(True)
+        f[t.method]["cycles"].append(t.cycle)
+    raw = {"program": "kombalt", "schema": 3, "label": w.name, "trials": True, "parts": parts}
+    raw["shown"] = shown.shown_object(w.trials, parts, w.watched, w.why_unwatched, limit_ms)
+    return raw
+
+
+def neighbours_now(opened, limit_ms):
+    """The intervals of each ranked terminal against the one above, as the trials stand."""
+    raws = [provisional(w, limit_ms) for w in opened if any(t.cycle for t in w.trials)]
+    if len(raws) < 2:
+        return []
+    runs = [records.parse_record(r, r["label"]) for r in raws]
+    groups = figures.group_runs(runs)
+    return ranking.rank(groups, figures.columns(runs)).neighbours()
+
+
+def close_all(opened, limit_ms, info, started, out, say):
+    """Ends every window, and writes its record with what its window showed and how the survey
+    went; the runs."""
+    kept = []
+    for w in opened:
+        raw = w.close()
+        if raw is None:
+            say(f"{w.name}: kombalt wrote no sound record, left out")
+            continue
+        raw["shown"] = shown.shown_object(w.trials, raw["parts"], w.watched, w.why_unwatched,
+                                          limit_ms)
+        kept.append(raw)
+    info["seconds"] = round(time.monotonic() - started, 1)
+    if not kept:
+        return []
+    with open(os.path.join(out, "survey.jsonl"), "x", encoding="utf-8") as f:
+        for raw in kept:
+            raw["survey"] = info
+            f.write(json.dumps(raw, ensure_ascii=False) + "\n")
+    return [records.parse_record(raw, raw["label"]) for raw in kept]
