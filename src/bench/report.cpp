@@ -19,7 +19,6 @@ char reportComment[60];
 
 namespace {
 
-constexpr char kFileName[] = "KOMBALT.RES";
 // コメント / ファイル出力中・・・・
 constexpr char kCommentTitle[] = "\x83\x52\x83\x81\x83\x93\x83\x67";
 constexpr char kWriting[] =
@@ -83,9 +82,9 @@ Result<> writeReport(const BenchRun& run, const BenchResult& result, const Layou
   showDrawnNow();  // the message stands while the file is written, which may wait for a lock
   const std::string text = reportText(run, result, reportComment);
   strcat(reportComment, "\r\n\n");
-  const Result<> written = appendRecord(kFileName, text, RecordTarget::RegularOnly);
+  const Result<> written = appendRecord(kReportFile, text, RecordTarget::RegularOnly);
   if (written) return {};
-  return failure(std::string(kFileName) + ": " + written.reason());
+  return failure(std::string(kReportFile) + ": " + written.reason());
 }
 
 }  // namespace kombalt

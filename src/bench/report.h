@@ -13,6 +13,9 @@ namespace kombalt {
 
 extern char reportComment[60];
 
+// The report's file, in the current directory.
+inline constexpr char kReportFile[] = "KOMBALT.RES";
+
 // The comment box under the result box; the comment edited into reportComment (an unattended run
 // takes the command line's as it is).
 void askForComment(const Layout& layout, const RunSettings& settings);

@@ -8,6 +8,7 @@
 #include "bench/part_table.h"
 #include "screen/bios_text.h"
 #include "screen/screen_context.h"
+#include "ui/menu.h"
 
 namespace kombalt {
 
@@ -15,8 +16,8 @@ void showRepetition(int number, int repeat) {
   const std::string most = std::to_string(repeat);
   // The widest, so that "10/10" covers " 9/10"; a number alone goes up to kMaxRepeat.
   const int width = repeat > 0 ? int(2 * most.size() + 1) : 3;
-  const std::string shown = repeat > 0 ? std::to_string(number) + "/" + most
-                                       : std::to_string(number);
+  const std::string shown =
+      repeat > 0 ? std::to_string(number) + "/" + most : std::to_string(number);
   char text[16];
   snprintf(text, sizeof text, "%*s", width, shown.c_str());
   const int16_t last = int16_t(screenContext.columns - 1), column = int16_t(last - width);
@@ -25,6 +26,17 @@ void showRepetition(int number, int repeat) {
   uint8_t cells[2 * 256] = {};
   saveScreenRect(0, last, 1, int16_t(last + 1), cells);
   biosPutString(0, column, text, cells[1]);
+}
+
+void settle(const Timing& timing) {
+  if (!timing.watchKeys) return settleScreen(timing.settleMs);
+  abortOnKey();
+  // In slices, so that a key in a long settle ends the run within a fiftieth of a second.
+  constexpr int kSliceMs = 20;
+  for (int left = timing.settleMs; left > 0; left -= kSliceMs) {
+    settleScreen(std::min(left, kSliceMs));
+    abortOnKey();
+  }
 }
 
 void readyForTrial(const Timing& timing) {

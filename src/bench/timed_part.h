@@ -35,12 +35,14 @@ struct Timing {
   TrialChannel* trials = nullptr;  // a survey's trials: it says when each repetition goes
   Part part = PagingPart;          // which part and method are timed, for the survey's channel
   Method method = Direct;
+  // An unattended run looks at the keyboard between repetitions and through the settles, where
+  // a key ends it as one in a menu pause does; an interactive run only in the pauses.
+  bool watchKeys = false;
 
   // Whether another counted repetition is due after `done` of them lasting `micros` in all.
   bool wantsMore(int done, uint64_t micros) const {
     if (minTimeMs == 0) return done < std::clamp(repeat, 1, kMaxRepeat);
-    return done < kMaxRepeat &&
-           (done < kMinTimeRepetitions || micros < uint64_t(minTimeMs) * 1000);
+    return done < kMaxRepeat && (done < kMinTimeRepetitions || micros < uint64_t(minTimeMs) * 1000);
   }
   bool warmsUp() const { return minTimeMs > 0 || repeat > 1; }
   int shownCount() const { return minTimeMs > 0 ? 0 : repeat; }  // 0: not known in advance
@@ -56,6 +58,10 @@ struct Timing {
 // on a CPU over the time it did not wait for one on a run queue (so that a loaded machine does
 // not hide that it was busy); -1 where not known.
 int16_t busyBetween(const ThreadTime& from, const ThreadTime& to);
+
+// The settle around a counted repetition (nothing sent for `timing.settleMs`); where keys are
+// watched, a key before or during it aborts the run.
+void settle(const Timing& timing);
 
 // Tells the survey that the part's start screen is drawn: "ready paging direct".
 void readyForTrial(const Timing& timing);
@@ -114,7 +120,7 @@ PartFigures timePart(const Timing& timing, DrawStart drawStart, Body body) {
     // A resize while the start screen is drawn is repainted inside the timing.
     const Disturbances before = terminalDisturbances();
     if (k != first) drawStart();
-    if (k >= 0) settleScreen(timing.settleMs);
+    if (k >= 0) settle(timing);
     PartCounts counts;
     const ThreadTime from = threadTime();
     const uint64_t start = stampMicros();
@@ -138,13 +144,13 @@ PartFigures timePart(const Timing& timing, DrawStart drawStart, Body body) {
     f.bytes += terminalBytesWritten() - bytes;
     f.writes += terminalWrites() - writes;
     f.marginScrolls += terminalMarginScrolls() - margins;
-    settleScreen(timing.settleMs);
+    settle(timing);
   }
   return f;
 }
 
 inline Timing timingOf(const RunSettings& s, Part part, Method m) {
-  return {s.repeat, s.settleMs, s.minTimeMs, s.trials, part, m};
+  return {s.repeat, s.settleMs, s.minTimeMs, s.trials, part, m, s.batch && !s.trials};
 }
 
 // The samples of `more` after those of `into` (as many as there is room for), their bytes and

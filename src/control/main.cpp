@@ -13,12 +13,14 @@
 #include "bench/part_screen.h"
 #include "bench/part_table.h"
 #include "bench/record_file.h"
+#include "bench/report.h"
 #include "bench/timed_part.h"
 #include "bench/trial_channel.h"
 #include "control/options.h"
 #include "control/program.h"
 #include "control/results_json.h"
 #include "control/run_summary.h"
+#include "platform/fresh_file.h"
 #include "platform/outside_text.h"
 #include "platform/process.h"
 #include "screen/shift_jis.h"
@@ -106,17 +108,48 @@ int afterTheRun(const terminal::TerminalRun& run, const RunOutcome& outcome) {
   return status;
 }
 
+// The trace's first line: an existing file is written over only when it starts so.
+constexpr char kTraceHeader[] = "# kombalt trace";
+
 // The trace file, written afresh, a line at a time so that a run ended by a signal keeps it.
-// It never goes to a terminal: the screen is the benchmark's.
-Result<FILE*> openTrace(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "w");
-  if (!f) return failure(strerror(errno));
-  if (isatty(fileno(f))) {
-    fclose(f);
-    return failure("a terminal: the trace goes to a file");
+// It is never a file the user keeps something in, nor one this run reads or writes otherwise,
+// nor a terminal: the screen is the benchmark's.
+Result<FILE*> openTrace(const std::string& path, bool& created) {
+  const Result<FreshFile> fresh = openFresh(path, kTraceHeader, "an earlier trace");
+  if (!fresh) return failure(fresh.reason());
+  const int fd = fresh.value().fd;
+  created = fresh.value().created;
+  const std::string exe = executablePath();
+  const char* other = namesOpenFile(buildDataFilePath(exe), fd)              ? "the test text"
+                      : gOptions.hasJson && namesOpenFile(gOptions.json, fd) ? "the --json file"
+                      : namesOpenFile(kReportFile, fd)                       ? "the report file"
+                                                                             : nullptr;
+  FILE* f = other ? nullptr : fdopen(fd, "w");
+  if (!f) {
+    close(fd);
+    if (created) unlink(path.c_str());
+    return failure(other
+                       ? std::string("this run's ") + other + ": the trace needs a file of its own"
+                       : std::string(strerror(errno)));
   }
   setvbuf(f, nullptr, _IOLBF, 0);
+  fprintf(f,
+          "%s %s: a line a write to the terminal: its time in us since the terminal was set "
+          "up, its bytes, why it went\n",
+          kTraceHeader, KOMBALT_VERSION);
   return f;
+}
+
+// The trace closed; false, with the reason said, where any line of it could not be written.
+bool closeTrace(FILE* trace) {
+  const bool failed = ferror(trace) != 0;
+  const int savedErrno = errno;
+  if (fclose(trace) != 0 || failed) {
+    say("--trace: " + gOptions.trace + ": " + strerror(failed ? savedErrno : errno) +
+        ": the trace is incomplete");
+    return false;
+  }
+  return true;
 }
 
 // The program from its command line to its status.
@@ -158,8 +191,9 @@ int runProgram(int argc, char** argv) {
   }
   // The trace is opened before the run, so that a file that cannot be written stops nothing late.
   FILE* trace = nullptr;
+  bool traceCreated = false;
   if (gOptions.hasTrace) {
-    const Result<FILE*> opened = openTrace(gOptions.trace);
+    const Result<FILE*> opened = openTrace(gOptions.trace, traceCreated);
     if (!opened) {
       say("--trace: " + gOptions.trace + ": " + opened.reason());
       return 1;
@@ -182,15 +216,17 @@ int runProgram(int argc, char** argv) {
   const terminal::TerminalRun run =
       terminal::runOnTerminal([&] { return programMain(startedAs, settings, outcome); },
                               terminal::TerminalOptions{gOptions.sync, trace, gOptions.noMargins});
-  if (trace && fclose(trace) != 0) say("--trace: " + gOptions.trace + ": " + strerror(errno));
+  const bool traced = !trace || closeTrace(trace);
   if (!run.started) {
     gResultsPending = false;
+    if (traceCreated) unlink(gOptions.trace.c_str());  // nothing was traced
     say(run.error);
     return 1;
   }
   if (!outcome.finished) noResults();
   gResultsPending = false;
-  return afterTheRun(run, outcome);
+  const int status = afterTheRun(run, outcome);
+  return traced || status != 0 ? status : 1;
 }
 
 }  // namespace

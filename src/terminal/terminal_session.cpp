@@ -161,10 +161,12 @@ void TerminalSession::closeRequests(const InputEvent& reply) {
   const auto it = std::find_if(open_.begin(), open_.end(),
                                [&](const Request& r) { return r.answer == reply.kind; });
   if (it == open_.end()) return;  // an answer nobody asked for (or a key that looks like one)
-  for (auto r = open_.begin(); r != it; ++r)
+  for (auto r = open_.begin(); r != it; ++r) {
+    r->passed = true;
     if (r->serial == awaited_) awaitedAnswered_ = false, awaited_ = 0;  // let pass
+  }
   if (it->serial == awaited_) awaitedAnswered_ = true, awaited_ = 0;
-  open_.erase(open_.begin(), it + 1);
+  open_.erase(it);
   setAwaitedReplies(int(open_.size()));
 }
 
@@ -282,8 +284,8 @@ void TerminalSession::takeKeys(platform::KeyBuffer& buffer) {
 
 bool TerminalSession::awaitAnswer(uint32_t serial, int timeoutMs) {
   if (std::none_of(open_.begin(), open_.end(),
-                   [&](const Request& r) { return r.serial == serial; }))
-    return false;  // closed already: it was let pass
+                   [&](const Request& r) { return r.serial == serial && !r.passed; }))
+    return false;  // closed already, or let pass
   awaited_ = serial;
   const uint64_t end = platform::steadyMicros() + uint64_t(timeoutMs) * 1000;
   while (awaited_ == serial) {

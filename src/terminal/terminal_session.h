@@ -89,12 +89,15 @@ class TerminalSession final : public platform::KeySource, public OutputSink {
   void checkSignals();
   // The terminal's size now, and a repaint at the next service call.
   void prepareRepaint();
-  // A request written to the terminal and the kind of answer that closes it. A terminal answers
-  // in the order it was asked, so an answer closes the first request of its kind still open and
-  // every request before it, which the terminal let pass.
+  // A request written to the terminal and the kind of answer that closes it. An answer closes
+  // the first request of its kind still open. A terminal answers in the order it was asked, so
+  // the requests before it were let pass: nothing waits for them any more, but they stay owed
+  // until they come or the drain at the end gives up, since a multiplexer that answers some
+  // requests itself and passes others on answers out of order.
   struct Request {
     uint32_t serial;
     InputEvent::Kind answer;
+    bool passed = false;  // a later request was answered first
   };
   uint32_t ask(std::string_view bytes, std::initializer_list<InputEvent::Kind> answers);
   void closeRequests(const InputEvent& reply);
@@ -115,7 +118,7 @@ class TerminalSession final : public platform::KeySource, public OutputSink {
   std::vector<InputEvent> events_;
   std::vector<platform::KeyStroke> pendingKeys_;
   std::vector<InputEvent> replies_;
-  std::deque<Request> open_;  // requests not yet answered, oldest first
+  std::deque<Request> open_;  // requests not yet answered (passed ones too), oldest first
   uint32_t nextSerial_ = 1;
   uint32_t awaited_ = 0;          // the request a wait is for
   bool awaitedAnswered_ = false;  // it was closed by its own answer

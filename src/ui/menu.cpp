@@ -65,15 +65,19 @@ void skipMenuPauses(bool skip) {
   gSkipPauses = skip;
 }
 
+void abortOnKey() {
+  if (uint8_t(readKey()) != 0 && !gAborting && gAbort) {
+    // A key during the abort's own menu starts no second abort: it is swallowed.
+    gAborting = true;
+    gAbort(0);
+  }
+}
+
 void delayTicks(int16_t ticks) {
   if (gSkipPauses) ticks = 0;
   const TickCount start = readTicks();
   for (;;) {
-    if (uint8_t(readKey()) != 0 && !gAborting && gAbort) {
-      // A key during the abort's own menu starts no second abort: it is swallowed.
-      gAborting = true;
-      gAbort(0);
-    }
+    abortOnKey();
     // Blocks until a key or the end of the pause; an unmapped extended key reads as 0 above.
     if (ticks <= 0 || !waitForKey(start, TickCount(ticks))) return;
   }

@@ -32,6 +32,8 @@ void drawMenuItem(int16_t row, int16_t left, const char* keyText, const char* la
 void delayTicks(int16_t ticks);
 // An unattended run draws the animation without its pauses; a key still aborts.
 void skipMenuPauses(bool skip);
+// A key that has come aborts the run, as one in a pause does; nothing when none has.
+void abortOnKey();
 // The labels " F01 " to " F12 " into the VRAM of `row`; they show with the row's next redraw.
 void drawKeyBar(int16_t row, int16_t columns, TextAttr attr);
 

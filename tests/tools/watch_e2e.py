@@ -3,12 +3,16 @@
 frames 150 ms apart and then the last one again: the three are logged in order, each no later
 than 50 ms after it was painted, and the identical repaint is not; fifty bursts of two frames
 2 ms apart: each frame is logged within 50 ms of being painted (the second came while the
-watcher waited for its read of the first); the watcher's errors say what is missing.
+watcher waited for its read of the first); a menu's override-redirect window mapped first is not
+taken for the window; a change still pending when the watcher is stopped is logged; the end of its
+input ends it also while it waits for a window; the files it writes are never a user's; the
+watcher's errors say what is missing.
 
 Usage: watch_e2e.py WATCH PAINT_CLIENT
 Exits 77 (skipped) only where no X server can start.
 """
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -85,6 +89,83 @@ class Watcher(unittest.TestCase):
         self.assertEqual(len(paints), 20)
         self.assertGreaterEqual(len([t for t in changes if t >= paints[-1][0]]), 1,
                                 "the watcher stopped when another window was destroyed")
+
+    def test_a_menu_mapped_first_is_not_the_window_watched(self):
+        paints, changes = self.watched("popup")
+        with open(os.path.join(self.work, "log")) as f:
+            header = next(line for line in f if " window " in line)
+        self.assertIn(" 200x120 ", header)
+        self.assertEqual(len([t for t in changes if t >= paints[0][0]]), 3)
+
+    def test_a_change_pending_when_it_stops_is_logged(self):
+        # Stopped while the frame is painted, the watcher finds the damage and the end of its
+        # input together when it goes on: only the read at its end can log that frame.
+        log = os.path.join(self.work, "pending")
+        watch = subprocess.Popen([WATCH, "--next-window", "--out", log], stdin=subprocess.PIPE,
+                                 env=self.env)
+        time.sleep(0.3)
+        client = subprocess.Popen([CLIENT, "hold"], env=self.env, stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: client.poll() is None and client.kill())
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and not self._lines(log, " window "):
+            time.sleep(0.05)
+        time.sleep(0.2)
+        watch.send_signal(signal.SIGSTOP)
+        client.stdin.write("paint\n")
+        client.stdin.flush()
+        painted = int(client.stdout.readline().split()[0])
+        watch.stdin.close()
+        watch.send_signal(signal.SIGCONT)
+        self.assertEqual(watch.wait(timeout=10), 0)
+        client.stdin.close()
+        client.wait(timeout=10)
+        changes = [int(line.split()[0]) for line in self._lines(log, "")
+                   if not line.startswith("#")]
+        self.assertTrue([t for t in changes if t >= painted], ("the last frame lost", changes))
+
+    def test_the_end_of_its_input_ends_the_wait_for_a_window(self):
+        started = time.monotonic()
+        done = subprocess.run([WATCH, "--next-window"], env=self.env, capture_output=True,
+                              stdin=subprocess.DEVNULL, timeout=10)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertLess(time.monotonic() - started, 2)
+
+    def test_its_files_are_never_a_users(self):
+        notes = os.path.join(self.work, "notes")
+        with open(notes, "w") as f:
+            f.write("a user's notes\n")
+        os.symlink(notes, os.path.join(self.work, "to-notes"))
+        for out, why in ((notes, "is not an earlier change log"), ("/dev/full", "not a regular"),
+                         (os.path.join(self.work, "to-notes"), "symbolic link")):
+            done = subprocess.run([WATCH, "--next-window", "--out", out], env=self.env,
+                                  capture_output=True, text=True, stdin=subprocess.DEVNULL)
+            self.assertEqual(done.returncode, 1, out)
+            self.assertIn(why, done.stderr)
+        done = subprocess.run([WATCH, "--next-window", "--ready", notes], env=self.env,
+                              capture_output=True, text=True, stdin=subprocess.DEVNULL)
+        self.assertEqual(done.returncode, 1)
+        with open(notes) as f:
+            self.assertEqual(f.read(), "a user's notes\n")
+        # A change log that cannot be written (here a full device as standard output) fails.
+        with open("/dev/full", "w") as full:
+            watch = subprocess.Popen([WATCH, "--next-window"], env=self.env, stdout=full,
+                                     stdin=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            time.sleep(0.3)
+            subprocess.run([CLIENT, "bursts", "2"], env=self.env, timeout=30,
+                           stdout=subprocess.DEVNULL)
+            watch.stdin.close()
+            err = watch.stderr.read()
+            watch.wait(timeout=10)
+        self.assertEqual(watch.returncode, 1)
+        self.assertIn("could not be written", err)
+
+    @staticmethod
+    def _lines(path, holding):
+        if not os.path.exists(path):
+            return []
+        with open(path) as f:
+            return [line for line in f if holding in line]
 
     def test_a_window_that_is_not_there_and_a_display_that_is_not(self):
         done = subprocess.run([WATCH, "--window", "0x7fffff"], env=self.env, capture_output=True,

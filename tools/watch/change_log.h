@@ -19,9 +19,9 @@ Box unite(const Box& a, const Box& b);
 Box clip(const Box& b, int width, int height);
 
 struct Change {
-  uint64_t micros;    // the arrival of the last damage before the read that confirmed it
-  Box box;            // the box read
-  uint64_t pixels;    // how many of its pixels changed
+  uint64_t micros;  // the arrival of the last damage before the read that confirmed it
+  Box box;          // the box read
+  uint64_t pixels;  // how many of its pixels changed
 };
 
 class ChangeLog {

@@ -16,12 +16,20 @@
 #include <vector>
 
 #include "change_log.h"
+#include "platform/fresh_file.h"
 #include "version.h"
 #include "x_window.h"
 
 namespace {
 
 using namespace kombalt::watch;
+using kombalt::FreshFile;
+using kombalt::openFresh;
+using kombalt::Result;
+
+// The first line of a change log written to a file: an existing file is written over only when
+// it starts so.
+constexpr char kHeader[] = "# kombalt-watch";
 
 volatile int gStop = 0;
 
@@ -50,9 +58,10 @@ const char kUsage[] =
     "input are commands: 'raise' puts the window above the others, 'place X Y' moves it.\n"
     "  --window ID     the window to watch (decimal, or hexadecimal with 0x)\n"
     "  --next-window   the next top-level window mapped on the display\n"
-    "  --ready FILE    written once it watches (with --next-window: once it waits for the\n"
+    "  --ready FILE    made once it watches (with --next-window: once it waits for the\n"
     "                  window), so that what maps the window can be started after it\n"
-    "  --out FILE      the lines go there instead of standard output\n"
+    "  --out FILE      the lines go there instead of standard output (a new file, or an\n"
+    "                  earlier change log: nothing else is written over)\n"
     "  --version       the version\n";
 
 int usageError(const std::string& why) {
@@ -111,17 +120,17 @@ int parse(int argc, char** argv, Options& o, bool& done) {
 
 bool writeReady(const std::string& path) {
   if (path.empty()) return true;
-  const std::string aside = path + ".tmp";
-  FILE* f = fopen(aside.c_str(), "w");
-  if (!f) return false;
-  fprintf(f, "%d\n", int(getpid()));
-  return fclose(f) == 0 && rename(aside.c_str(), path.c_str()) == 0;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const std::string pid = std::to_string(getpid()) + "\n";
+  const bool written = write(fd, pid.data(), pid.size()) == ssize_t(pid.size());
+  return close(fd) == 0 && written;
 }
 
 class Watch {
  public:
-  Watch(XDisplay& display, xcb_window_t id, FILE* out) : display_(display), w_(display, id),
-                                                        out_(out) {}
+  Watch(XDisplay& display, xcb_window_t id, FILE* out)
+      : display_(display), w_(display, id), out_(out) {}
 
   // The window read whole: the first picture every change is told against.
   bool begin(std::string& error) {
@@ -136,8 +145,8 @@ class Watch {
     w_.clearArea();
     w_.rearmTick({0, 0, w_.width(), w_.height()});
     fprintf(out_, "# kombalt-watch %s display %s window 0x%x %dx%d depth %d screen %dx%d\n",
-            KOMBALT_VERSION, display_.name().c_str(), w_.id(), w_.width(), w_.height(),
-            w_.depth(), display_.width(), display_.height());
+            KOMBALT_VERSION, display_.name().c_str(), w_.id(), w_.width(), w_.height(), w_.depth(),
+            display_.width(), display_.height());
     fflush(out_);
     return true;
   }
@@ -157,17 +166,31 @@ class Watch {
       }
       const int wait = !due ? 200 : int((*due - now + 999) / 1000);
       pollfd p[2] = {{display_.fd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-      if (poll(p, 2, wait) > 0 && (p[1].revents & (POLLIN | POLLHUP)) && !commands()) break;
+      if (poll(p, 2, wait) > 0 && (p[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) &&
+          !commands())
+        break;
       if (xcb_connection_has_error(display_.connection())) return fail("the X connection ended");
+      if (!written()) return fail(unwritten());
     }
     if (!events(error)) return fail(error);
     if (log_.due()) confirm();
     if (gone_) fprintf(out_, "# the window is gone\n");
-    fflush(out_);
-    return 0;
+    return written() ? 0 : fail(unwritten());
+  }
+
+  // Commands that came before the watch began (while it waited for the window).
+  void takeInput(const std::string& bytes) {
+    input_ = bytes;
+    runCommands();
   }
 
  private:
+  // Whether every line so far reached the output (a full disk, a reader gone).
+  bool written() { return fflush(out_) == 0 && !ferror(out_); }
+  static std::string unwritten() {
+    return std::string("the changes could not be written: ") + strerror(errno);
+  }
+
   // The commands that came on standard input; false once it has ended.
   bool commands() {
     char buf[256];
@@ -175,6 +198,11 @@ class Watch {
     if (n < 0) return errno == EINTR || errno == EAGAIN;
     if (n == 0) return false;
     input_.append(buf, size_t(n));
+    runCommands();
+    return true;
+  }
+
+  void runCommands() {
     for (size_t end; (end = input_.find('\n')) != std::string::npos;) {
       const std::string line = input_.substr(0, end);
       input_.erase(0, end + 1);
@@ -183,7 +211,6 @@ class Watch {
       if (sscanf(line.c_str(), "place %d %d", &x, &y) == 2) w_.place(x, y);
     }
     if (input_.size() > 1024) input_.clear();  // no line: nothing of it is a command
-    return true;
   }
 
   bool events(std::string& error) {
@@ -282,21 +309,32 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  // Both files are checked before the display is opened: nothing of the user's is written over.
+  if (!o.ready.empty() && access(o.ready.c_str(), F_OK) == 0)
+    return fail(o.ready + ": exists; the ready file is made new each time");
   FILE* out = stdout;
-  if (!o.out.empty() && !(out = fopen(o.out.c_str(), "w")))
-    return fail(o.out + ": " + strerror(errno));
+  if (!o.out.empty()) {
+    const Result<FreshFile> fresh = openFresh(o.out, kHeader, "an earlier change log");
+    if (!fresh || !(out = fdopen(fresh.value().fd, "w")))
+      return fail(o.out + ": " + (fresh ? strerror(errno) : fresh.reason()));
+  }
   setvbuf(out, nullptr, _IOLBF, 0);  // a change is read as it comes, by a survey that follows
+  if (out != stdout)
+    fprintf(out, "%s %s: the changes of a window's pixels\n", kHeader, KOMBALT_VERSION);
   XDisplay display;
   std::string error;
   if (!display.open(error)) return fail(error);
+  WaitInput input{gStop, STDIN_FILENO};
   if (o.next) {
     watchForWindows(display);
     if (!writeReady(o.ready)) return fail(o.ready + ": " + strerror(errno));
-    o.window = nextMappedWindow(display, gStop);
-    if (!o.window) return gStop ? 0 : fail("the X connection ended before a window was mapped");
+    o.window = nextMappedWindow(display, input);
+    if (gStop || input.ended) return 0;
+    if (!o.window) return fail("the X connection ended before a window was mapped");
   }
   Watch watch(display, o.window, out);
   if (!watch.begin(error)) return fail(error);
+  watch.takeInput(input.bytes);
   if (!o.next && !writeReady(o.ready)) return fail(o.ready + ": " + strerror(errno));
   const int status = watch.run();
   if (out != stdout && fclose(out) != 0) return fail(o.out + ": " + strerror(errno));

@@ -3,9 +3,11 @@
 #include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <xcb/sync.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 
@@ -191,11 +193,27 @@ void watchForWindows(XDisplay& display) {
   xcb_flush(display.connection());
 }
 
-xcb_window_t nextMappedWindow(XDisplay& display, const volatile int& stop) {
+namespace {
+
+// Takes what came on the input; false once it has ended.
+bool readInput(WaitInput& input) {
+  char buf[256];
+  const ssize_t n = read(input.fd, buf, sizeof buf);
+  if (n < 0) return errno == EINTR || errno == EAGAIN;
+  if (n == 0) return false;
+  input.bytes.append(buf, size_t(n));
+  return true;
+}
+
+}  // namespace
+
+xcb_window_t nextMappedWindow(XDisplay& display, WaitInput& input) {
   xcb_connection_t* c = display.connection();
-  while (!stop) {
-    pollfd p{display.fd(), POLLIN, 0};
-    if (poll(&p, 1, 100) < 0) continue;  // a signal: `stop` says whether to go on
+  while (!input.stop && !input.ended) {
+    pollfd p[2] = {{display.fd(), POLLIN, 0}, {input.fd, POLLIN, 0}};
+    if (poll(p, 2, 100) < 0) continue;  // a signal: `stop` says whether to go on
+    if ((p[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) && !readInput(input))
+      input.ended = true;
     while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
       const std::unique_ptr<xcb_generic_event_t, Freed<xcb_generic_event_t>> event(e);
       if ((e->response_type & 0x7F) != XCB_MAP_NOTIFY) continue;

@@ -90,8 +90,16 @@ class WatchedWindow {
 // Selects the root window's structure events, so that the next top-level window mapped is
 // seen; call before what maps it is started.
 void watchForWindows(XDisplay& display);
+// What ends the wait for a window besides the window: a signal's flag, and the watcher's standard
+// input, whose bytes read meanwhile are kept for the watch (its commands) and whose end ends it.
+struct WaitInput {
+  const volatile int& stop;
+  int fd;
+  std::string bytes;
+  bool ended = false;
+};
 // Waits for the next top-level window (no override-redirect) to be mapped; 0 where the
-// connection failed or `stop` was set by a signal.
-xcb_window_t nextMappedWindow(XDisplay& display, const volatile int& stop);
+// connection failed, `stop` was set by a signal or the input ended.
+xcb_window_t nextMappedWindow(XDisplay& display, WaitInput& input);
 
 }  // namespace kombalt::watch

@@ -81,6 +81,20 @@ TEST(ChangeLog, WhatGrewSinceTheLastReadIsReadWithTheNextDamage) {
   EXPECT_EQ(c->micros, 5000u);
 }
 
+// Damage that grows while a read is pending is read with it: every rectangle, not the first.
+TEST(ChangeLog, WhatGrowsWhileAReadIsPendingIsReadWithIt) {
+  Window w;
+  w.paint({0, 0, 1, 1}, kRed);
+  w.log.damaged({0, 0, 1, 1}, 1000);
+  w.paint({5, 3, 1, 1}, kRed);
+  w.log.grow({5, 3, 1, 1});
+  const Box b = w.log.pending();
+  EXPECT_EQ((std::vector<int>{b.x, b.y, b.w, b.h}), (std::vector<int>{0, 0, 6, 4}));
+  const std::optional<Change> c = w.read();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->pixels, 2u);
+}
+
 TEST(ChangeLog, DamageIsClippedToTheWindowAndBoxesJoined) {
   Window w;
   w.log.damaged({-5, -5, 3, 3}, 1);  // wholly outside

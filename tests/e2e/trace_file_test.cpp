@@ -1,0 +1,106 @@
+// --trace never writes over a file the user keeps: what it refuses is refused before the
+// terminal is touched, and a trace that could not be written whole fails the run.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "pty_terminal.h"
+
+namespace {
+
+std::string text(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class TraceFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/kombalt-tracefile-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+  }
+  void TearDown() override { (void)!system(("rm -rf " + dir_).c_str()); }
+  std::string path(const char* name) const { return dir_ + "/" + name; }
+
+  // A batch run of one method with these arguments: its status, its standard error in `err`.
+  int run(const std::vector<std::string>& extra, std::string& err, PtyTerminal& t) {
+    t.stderrPath = path("stderr");
+    std::vector<std::string> args{"--batch", "--repeat=1", "/BIOS"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    t.start(KOMBALT_EXE, args);
+    const int status = t.finish(120000);
+    err = text(t.stderrPath);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string dir_;
+};
+
+TEST_F(TraceFile, WhatItRefusesIsLeftAsItWasAndTheTerminalUntouched) {
+  std::ofstream(path("notes")) << "a user's notes\n";
+  std::ofstream(path("earlier")) << "# kombalt trace 1.5.0: ...\n";
+  ASSERT_EQ(symlink(path("earlier").c_str(), path("link").c_str()), 0);
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  const struct {
+    std::vector<std::string> args;
+    const char* file;  // what must stay as it was ("" for none)
+    const char* why;
+  } cases[] = {
+      {{"--trace", path("notes")}, "notes", "is not an earlier trace"},
+      {{"--trace", path("link")}, "earlier", "symbolic link"},
+      {{"--trace", path("fifo")}, "", "not a regular file"},
+      {{"--trace", path("same"), "--json", path("same")}, "", "the --json file"},
+      {{"--trace", dir_ + "/./same", "--json=" + path("same")}, "", "the --json file"},
+  };
+  for (const auto& c : cases) {
+    const std::string file = *c.file ? path(c.file) : "";
+    const std::string before = file.empty() ? "" : text(file);
+    PtyTerminal t;
+    std::string err;
+    EXPECT_EQ(run(c.args, err, t), 1) << c.args[1] << ": " << err;
+    EXPECT_NE(err.find(c.why), std::string::npos) << err;
+    EXPECT_EQ(t.output, "") << "the terminal was touched";
+    if (!file.empty()) {
+      EXPECT_EQ(text(file), before) << file;
+    }
+    EXPECT_NE(access(path("same").c_str(), F_OK), 0) << "the refused trace was left behind";
+  }
+}
+
+TEST_F(TraceFile, AnEarlierTraceIsReplacedAndANewOneStartsWithItsHeader) {
+  std::ofstream(path("trace")) << "# kombalt trace 1.5.0\n1 us 2 bytes  end of step\n";
+  PtyTerminal t;
+  std::string err;
+  ASSERT_EQ(run({"--trace", path("trace")}, err, t), 0) << err;
+  const std::string got = text(path("trace"));
+  EXPECT_EQ(got.rfind("# kombalt trace " KOMBALT_VERSION ": ", 0), 0u) << got.substr(0, 200);
+  EXPECT_EQ(got.find("1.5.0"), std::string::npos) << "the earlier trace was not emptied";
+  EXPECT_NE(got.find("first paint"), std::string::npos);
+}
+
+// Without a terminal nothing is traced, and the file it made for it goes again.
+TEST_F(TraceFile, NoTerminalLeavesNoFile) {
+  const std::string command = "setsid -w " KOMBALT_EXE " --batch --trace " + path("new") +
+                              " </dev/null >/dev/null 2>" + path("stderr");
+  const int status = system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
+      << status << " " << text(path("stderr"));
+  EXPECT_NE(access(path("new").c_str(), F_OK), 0);
+}
+
+// A file system that fills (here a file-size limit) makes the trace incomplete: the run failed.
+TEST_F(TraceFile, ATraceThatCouldNotBeWrittenWholeFailsTheRun) {
+  PtyTerminal t;
+  t.stderrPath = path("stderr");
+  t.start("/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 2; exec \"$0\" \"$@\"", KOMBALT_EXE, "--batch",
+                      "--repeat=1", "/BIOS", "--trace", path("trace")});
+  const int status = t.finish(120000);
+  const std::string err = text(path("stderr"));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << " " << err;
+  EXPECT_NE(err.find("the trace is incomplete"), std::string::npos) << err;
+}
+
+}  // namespace
