@@ -3,7 +3,7 @@
 and runs the tests named for it: every one of them must fail. The source is put back after each
 fault, also when this script is stopped.
 
-Usage: scripts/check-mutants.py [--build DIR] [--only TEXT] [--list]
+Usage: scripts/check-mutants.py [--build DIR] [--only TEXT] [--file FILE] [--list]
 
 A fault is a block of lines in tests/mutants.txt:
     mutant: what the fault is
@@ -58,8 +58,10 @@ def main():
     parser.add_argument("--build", default="build-test", help="the configured test tree")
     parser.add_argument("--only", default="", help="only faults whose name holds this text")
     parser.add_argument("--list", action="store_true", help="list the faults and stop")
+    parser.add_argument("--file", default=os.path.join(ROOT, "tests", "mutants.txt"),
+                        help="the faults (default tests/mutants.txt)")
     args = parser.parse_args()
-    mutants = read_mutants(os.path.join(ROOT, "tests", "mutants.txt"))
+    mutants = read_mutants(args.file)
     mutants = [m for m in mutants if args.only in m["mutant"]]
     if args.list:
         for m in mutants:

@@ -25,6 +25,7 @@ plant platform/video.cpp terminal/picture.h
 plant platform/machine.h terminal/terminal_display.h
 plant screen/dos.cpp terminal/glyphs.h
 plant bench/driver.cpp terminal/terminal_run.h
+plant control/program.cpp terminal/terminal_run.h
 plant ui/menu.cpp platform/video.h
 plant screen/dos.cpp ui/menu.h
 [ "$fail" -eq 0 ] && echo "layers: every planted include caught"

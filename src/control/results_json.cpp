@@ -38,22 +38,6 @@ const char* methodsName(MethodSelection s) {
   return "both";
 }
 
-// ISO 8601 with the local offset, from the run's DOS date and time.
-std::string isoDate(const BenchRun& run) {
-  tm local{};
-  local.tm_year = run.runDate.year - 1900;
-  local.tm_mon = run.runDate.month - 1;
-  local.tm_mday = run.runDate.day;
-  local.tm_hour = run.runTime.hour;
-  local.tm_min = run.runTime.minute;
-  local.tm_sec = run.runTime.second;
-  local.tm_isdst = -1;
-  mktime(&local);
-  char text[40];
-  strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
-  const std::string s = text;  // ...+0100, and ISO 8601 wants +01:00
-  return s.size() > 5 ? s.substr(0, s.size() - 2) + ":" + s.substr(s.size() - 2) : s;
-}
 
 json partJson(const BenchRun& run, const PartInfo& part, Method m, bool trials) {
   const PartFigures& f = run.parts[part.part][m];
@@ -208,6 +192,23 @@ Result<> appendJsonLine(const std::string& path, const std::string& line) {
                                        : appendRecord(path, record, RecordTarget::AnyFile);
   if (written) return {};
   return failure(path + ": " + written.reason());
+}
+
+// ISO 8601 with the local offset, from the run's DOS date and time.
+std::string isoDate(const BenchRun& run) {
+  tm local{};
+  local.tm_year = run.runDate.year - 1900;
+  local.tm_mon = run.runDate.month - 1;
+  local.tm_mday = run.runDate.day;
+  local.tm_hour = run.runTime.hour;
+  local.tm_min = run.runTime.minute;
+  local.tm_sec = run.runTime.second;
+  local.tm_isdst = -1;
+  mktime(&local);
+  char text[40];
+  strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+  const std::string s = text;  // ...+0100, and ISO 8601 wants +01:00
+  return s.size() > 5 ? s.substr(0, s.size() - 2) + ":" + s.substr(s.size() - 2) : s;
 }
 
 }  // namespace kombalt

@@ -23,6 +23,9 @@ struct JsonContext {
 
 // One line, without its line feed.
 std::string resultsJson(const RunFigures& figures, const JsonContext& context);
+// The run's DOS date and time as ISO 8601 with the offset local time had then (summer time
+// included): "2026-07-15T12:00:00+02:00".
+std::string isoDate(const BenchRun& run);
 
 // Appends the line and its line feed to `path` ("-": standard output) as one record: a regular
 // file gets whole lines only. Its failure names the path.

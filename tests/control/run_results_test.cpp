@@ -402,6 +402,25 @@ TEST_F(Run, ACommentOfFortyOneBytesReachesTheReportWhole) {
 
 // A JSON file that cannot take the whole line keeps the lines it had; a pipe takes the line as it
 // is, with no lock and nothing taken back.
+// Local time as it was on the run's day: summer time in July, none in December.
+TEST(JsonDate, TheOffsetIsTheOneLocalTimeHadThatDay) {
+  const char* saved = getenv("TZ");
+  const std::string before = saved ? saved : "";
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  BenchRun run{};
+  run.runDate.year = 2026, run.runDate.month = 7, run.runDate.day = 15;
+  run.runTime.hour = 12, run.runTime.minute = 0, run.runTime.second = 0;
+  EXPECT_EQ(isoDate(run), "2026-07-15T12:00:00+02:00");
+  run.runDate.month = 12, run.runDate.day = 20;
+  EXPECT_EQ(isoDate(run), "2026-12-20T12:00:00+01:00");
+  if (saved)
+    setenv("TZ", before.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+}
+
 TEST(JsonFile, KeepsWholeLinesOnly) {
   char dir[] = "/tmp/kombalt-json-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);

@@ -50,13 +50,15 @@ TEST(RunSummary, ATableOfMediansAndTheirIntervalsInEightyColumns) {
   RunFigures f = steadyRun();
   // The median 110 ms, its interval 100 to 126 ms: 14.5 % wide on its upper side.
   setSamples(f, SideBySidePart, Bios, {100000, 104000, 108000, 112000, 116000, 126000});
+  // The median 2.73 ms: its tenths printed, not whole milliseconds.
+  setSamples(f, PagingPart, Direct, {2700, 2710, 2720, 2740, 2750, 2760});
   const std::vector<std::string> lines = runSummary(f);
   for (const std::string& l : lines) EXPECT_LE(l.size(), 80u) << l;
   EXPECT_EQ(lines.at(0),
             "kombalt: times taken in: until the terminal answered after the last byte");
   EXPECT_EQ(lines.at(1), "kombalt: median, interval     DIRECT ms            BIOS ms");
   EXPECT_EQ(lines.at(2),
-            "kombalt: paging                     1.0 \u00b1  1.1 %       1.0 \u00b1  1.1 %");
+            "kombalt: paging                     2.7 \u00b1  1.1 %       1.0 \u00b1  1.1 %");
   EXPECT_EQ(lines.at(5),
             "kombalt: side-by-side scroll        1.0 \u00b1  1.1 %     110.0 \u00b1 14.5 %");
   // Only the wide interval is warned of, with the repetitions that would narrow it (the
@@ -71,6 +73,23 @@ TEST(RunSummary, ATableOfMediansAndTheirIntervalsInEightyColumns) {
 
 // Busy for 85 % of the time or more, in the median of the kept samples: the writer bounded the
 // figure, which is marked and said to be a lower bound; below it, the terminal.
+// The repetitions that would narrow an interval to 10 %: 100 is the most a run takes, so a part
+// that needs exactly that many is told so, one that needs more is not sure within a run.
+TEST(RunSummary, TheRepetitionsThatWouldDoUpToTheMostARunTakes) {
+  RunFigures f = steadyRun();
+  // The median 1000 us, its interval up to 1407 us: 40.7 %; 6 x 4.07^2 is 99.4.
+  setSamples(f, FullScrollPart, Bios, {1000, 1000, 1000, 1000, 1000, 1407});
+  // Up to 1420 us: 42.0 %; 6 x 4.2^2 is 105.8.
+  setSamples(f, StackedPart, Bios, {1000, 1000, 1000, 1000, 1000, 1420});
+  const std::vector<std::string> lines = runSummary(f);
+  EXPECT_EQ(linesWith(lines, "repetitions"),
+            (std::vector<std::string>{
+                "kombalt: full-screen scroll BIOS \u00b140.7 %: about 100 repetitions give "
+                "\u00b110 %",
+                "kombalt: stacked scroll BIOS \u00b142.0 %: not sure at 100 repetitions"}))
+      << joined(lines);
+}
+
 TEST(RunSummary, FiguresTheWriterBoundAreMarkedAndSaidToBeAtLeast) {
   RunFigures f = steadyRun();
   const auto busy = [&](Part p, Method m, std::initializer_list<int16_t> shares) {

@@ -650,6 +650,17 @@ TEST(Answers, TheRoundTripIsMeasuredAtTheProbe) {
   for (const Sample& s : samplesOf(j)) EXPECT_GE(s.micros, 50000u) << s.where;
 }
 
+// Round trips of 10, 20, 100, 200 and 300 ms: the figure is their median, not the quickest.
+TEST(Answers, TheRoundTripIsTheMedianOfFive) {
+  PtyTerminal t;
+  t.screenless = true;
+  t.statusDelaysMs = {0, 10, 20, 100, 200, 300};  // the probe's, then the round trip's five
+  const nlohmann::json j = batchRun(t, {"/BIOS"});
+  ASSERT_TRUE(j.is_object()) << "no JSON line";
+  EXPECT_GE(j["barrier_round_trip_us"], 100000);
+  EXPECT_LT(j["barrier_round_trip_us"], 190000);
+}
+
 // A signal while a stamp waits for its answer: the answer is taken in before the program dies,
 // so the shell never reads it. Both barriers: the status request and st's cursor report.
 class OwedAnswers : public ::testing::TestWithParam<bool> {};

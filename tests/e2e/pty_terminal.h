@@ -59,6 +59,8 @@ class PtyTerminal {
   // Answers that begin so come this many milliseconds late, whatever answerDelayMs says (a
   // terminal behind a multiplexer that answers some requests itself, out of order).
   std::vector<std::pair<std::string, int>> lateAnswers;
+  // The k-th status answer comes statusDelaysMs[k] late (those past the list: answerDelayMs).
+  std::vector<int> statusDelaysMs;
   int statusAnswers = -1;                // this many status requests are answered, then none
   std::string statusAnswer = "\x1b[0n";  // how a status request is answered
   // A pty end held open as the shell's: what reaches it once the program is gone, the shell reads.
@@ -256,6 +258,8 @@ class PtyTerminal {
     int delay = answerDelayMs;
     for (const auto& [start, ms] : lateAnswers)
       if (text.rfind(start, 0) == 0) delay = ms;
+    if (text.rfind("\x1b[0n", 0) == 0 && statusSent_ < statusDelaysMs.size())
+      delay = statusDelaysMs[statusSent_++];
     if (delay == 0) {
       (void)!write(master_, text.data(), text.size());
       return;
@@ -298,4 +302,5 @@ class PtyTerminal {
   };
   std::deque<Due> due_;
   std::string carry_;  // the end of the last read, where a request may have begun
+  size_t statusSent_ = 0;
 };

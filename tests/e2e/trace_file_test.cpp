@@ -2,6 +2,7 @@
 // terminal is touched, and a trace that could not be written whole fails the run.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -101,6 +102,77 @@ TEST_F(TraceFile, ATraceThatCouldNotBeWrittenWholeFailsTheRun) {
   const std::string err = text(path("stderr"));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << " " << err;
   EXPECT_NE(err.find("the trace is incomplete"), std::string::npos) << err;
+}
+
+// The trace's lines: each write's time from when the terminal was set up, its bytes as they
+// went (the synchronized-output marks included), why it went; each line reaches the file as it
+// is written, so that a run killed midway keeps what it traced.
+struct TraceLine {
+  unsigned long long micros, bytes;
+  std::string why;
+};
+
+std::vector<TraceLine> traceLines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<TraceLine> lines;
+  std::string line;
+  std::getline(in, line);  // the header
+  while (std::getline(in, line)) {
+    TraceLine t{};
+    char why[64] = {};
+    if (sscanf(line.c_str(), "%llu us %llu bytes  %63[^\n]", &t.micros, &t.bytes, why) == 3)
+      t.why = why, lines.push_back(t);
+  }
+  return lines;
+}
+
+TEST_F(TraceFile, AKeyWaitAndTheRestoreAreNamedAndTimesStartAtTheTerminal) {
+  PtyTerminal t;
+  t.quiet = true;
+  t.start(KOMBALT_EXE, {"--trace", path("trace")});
+  ASSERT_TRUE(t.runUntil([&] { return traceLines(path("trace")).size() >= 2; }, 30000));
+  t.settle(300);
+  t.type("\x1b");  // Escape at the opening prompt: declined
+  const int status = t.finish(30000);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::vector<TraceLine> lines = traceLines(path("trace"));
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines.front().why, "first paint");
+  EXPECT_LT(lines.front().micros, 10000000u) << "not from when the terminal was set up";
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                          [](const TraceLine& l) { return l.why == "waiting for a key"; }));
+  // A terminal too small for any mode: what was drawn goes out with the restore.
+  PtyTerminal small(10, 80);
+  small.quiet = true;
+  small.start(KOMBALT_EXE, {"--trace", path("small")});
+  small.finish(30000);
+  const std::vector<TraceLine> restored = traceLines(path("small"));
+  ASSERT_FALSE(restored.empty());
+  EXPECT_EQ(restored.back().why, "the terminal restored");
+}
+
+TEST_F(TraceFile, UnderSyncEachWriteCountsItsMarks) {
+  PtyTerminal t;
+  t.answerSync = true;
+  std::string err;
+  ASSERT_EQ(run({"--sync", "--trace", path("trace")}, err, t), 0) << err;
+  const std::vector<TraceLine> lines = traceLines(path("trace"));
+  ASSERT_FALSE(lines.empty());
+  // The first paint is the output's first synchronized block, marks and all.
+  const size_t begin = t.output.find("\x1b[?2026h");
+  const size_t end = t.output.find("\x1b[?2026l", begin);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(lines.front().bytes, end + 8 - begin);
+}
+
+TEST_F(TraceFile, ARunKilledMidwayKeepsWhatItTraced) {
+  PtyTerminal t;
+  t.quiet = true;
+  t.start(KOMBALT_EXE, {"--batch", "--repeat=20", "--trace", path("trace")});
+  ASSERT_TRUE(t.runUntil([&] { return t.output.size() > 100000; }, 30000));
+  kill(t.pid(), SIGKILL);
+  t.finish(10000);
+  EXPECT_GE(traceLines(path("trace")).size(), 3u);
 }
 
 }  // namespace

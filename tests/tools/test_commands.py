@@ -7,6 +7,7 @@ import tempfile
 import unittest
 
 from fixtures import changed, lines, record, trials_record
+from kombalt_tools import cli, trials, version
 
 TOOLS = os.environ["KOMBALT_TOOLS"]
 PLOT, SURVEY = os.path.join(TOOLS, "kombalt-plot"), os.path.join(TOOLS, "kombalt-survey")
@@ -39,7 +40,9 @@ class Manners(unittest.TestCase):
                   "each, interleaved; --budget MINUTES sets how long it measures"),
                  (SURVEY, ["--min-time=200"], "--min-time: a survey's trials"),
                  (SURVEY, ["--only", "xterm,foo"], "unknown terminal 'foo'; known: xterm, "),
-                 (SURVEY, ["--from", "x.jsonl", "--only", "xterm"], "cannot go with --only")]
+                 (SURVEY, ["--from", "x.jsonl", "--only", "xterm"], "cannot go with --only"),
+                 (SURVEY, ["--from", "x.jsonl", "--settle", "100"], "cannot go with --settle"),
+                 (SURVEY, [f"--cycles={trials.MOST_CYCLES + 1}"], "--cycles/--rounds")]
         for tool, args, says in cases:
             with self.subTest(args):
                 status, _, err = run(tool, *args)
@@ -55,6 +58,23 @@ class Manners(unittest.TestCase):
         status, _, err = run(SURVEY, "--rounds=2", "--budget=3", env=env)
         self.assertEqual(status, 1, err)
         self.assertIn("kombalt-survey: no display", err)
+        # The top of each range is taken.
+        status, _, err = run(SURVEY, f"--cycles={trials.MOST_CYCLES}", "--budget=600",
+                             "--settle=" + str(version.MAX_SETTLE_MS), env=env)
+        self.assertEqual(status, 1, err)
+        self.assertIn("kombalt-survey: no display", err)
+
+    def test_a_reader_that_goes_away_is_no_failure(self):
+        p = subprocess.Popen([PLOT, "--table"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+        p.stdout.close()  # as `| head` does once it has its lines
+        _, err = p.communicate(lines(*(record(f"run {k}", 1000 + k) for k in range(200))).encode(),
+                               timeout=60)
+        self.assertEqual((p.returncode, err.decode()), (0, ""))
+
+    def test_a_message_carries_no_control_character(self):
+        text = cli.clean("a\rb\nc\x1cd\x1fe\x1b[31m\tf")
+        self.assertEqual(text, "a\ufffdb\ufffdc\ufffdd\ufffde\ufffd[31m\ufffdf")
 
     def test_an_output_file_in_no_directory_is_named(self):
         status, _, err = run(PLOT, "-o", "/no/such/dir/x.svg", text=lines(record("x", 1000)))

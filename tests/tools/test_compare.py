@@ -155,6 +155,24 @@ class Ranking(unittest.TestCase):
                         standings[2].verdict)
         self.assertEqual(len(used), 8)
 
+    def test_a_parts_ratio_to_the_best_is_against_the_fastest(self):
+        groups = survey(("best", lambda k: 1000), ("middle", lambda k: 2000),
+                        ("slowest", lambda k: 4000))
+        r = compare.to_best(groups[1], COL, groups, figures.TAKEN)
+        self.assertAlmostEqual(r.value, 0.5)
+        self.assertAlmostEqual(compare.to_best(groups[0], COL, groups, figures.TAKEN).value, 1.0)
+
+    def test_the_unwatched_stand_apart_without_a_rank_or_a_verdict(self):
+        a = trials_record("a", lambda k: noisy(1000, k), watched=True)
+        b = trials_record("b", lambda k: noisy(2000, k), watched=True)
+        c = trials_record("c", lambda k: noisy(500, k))
+        c["shown"] = {"watched": False, "why": "Wayland"}
+        groups = groups_of(a, b, c)
+        rk = ranking.rank(groups, figures.columns([r for g in groups for r in g.runs]))
+        self.assertEqual([(s.group.name, s.rank) for s in rk.standings], [("a", 1), ("b", 2)])
+        self.assertEqual([(s.group.name, s.rank, s.to_above) for s in rk.apart],
+                         [("c", None, None)])
+
     def test_a_method_one_terminal_did_not_run_is_left_out_and_said(self):
         both = trials_record("both", lambda k: 1000)
         bios = trials_record("bios", lambda k: 500)
@@ -219,10 +237,15 @@ class Control(unittest.TestCase):
         self.assertEqual(len(c.columns), 8)
         self.assertEqual(c.clearly_different, [])
         self.assertFalse(c.overall.excludes_one())
-        groups = survey(("xterm", lambda k: noisy(1000, k)),
-                        ("xterm (control)", lambda k: noisy(2000, k)))
-        c = ranking.control(groups, cols, "xterm", figures.TAKEN)
-        self.assertEqual(len(c.clearly_different), 8)
+        # The control twice as slow, then twice as fast: told apart either way, the ratio the
+        # first's over the control's.
+        for control_us, expected in ((2000, 2.0), (500, 0.5)):
+            groups = survey(("xterm", lambda k: 1000 + k), ("xterm (control)",
+                                                           lambda k: control_us + k))
+            c = ranking.control(groups, cols, "xterm", figures.TAKEN)
+            self.assertEqual(len(c.clearly_different), 8, control_us)
+            self.assertAlmostEqual(c.overall.value, expected, places=2)
+            self.assertTrue(c.overall.excludes_one())
 
 
 if __name__ == "__main__":

@@ -71,6 +71,14 @@ class Marks(unittest.TestCase):
                                                   "side by side scroll BIOS"])
 
 
+class Units(unittest.TestCase):
+    def test_runs_outside_a_survey_are_each_a_unit_of_their_own(self):
+        runs = runs_of(record("x", 1000), record("x", 2000), record("x", 4000))
+        col = figures.Column("full_scroll", "bios", "lines")
+        units = figures.units(figures.group_runs(runs)[0], col)
+        self.assertEqual(sorted(units.values()), sorted(465e6 / us for us in (4000, 2000, 1000)))
+
+
 class Points(unittest.TestCase):
     def test_points_add_the_methods_that_ran(self):
         both, bios = runs_of(record("a", 1000), record("b", 1000, methods=("bios",)))

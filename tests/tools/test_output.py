@@ -93,6 +93,44 @@ class Chart(unittest.TestCase):
         self.assertEqual(len(verdicts), 3, "each against the one above")
 
 
+class Escaping(unittest.TestCase):
+    """Labels built to break out of an attribute or a text: the chart holds no element and no
+    attribute it did not write, and each label comes back as it was."""
+    LABELS = ['x" onload="alert(1)', "a' onclick='alert(2)", "</text><script>alert(3)</script>",
+              "&amp; &lt;b&gt; &#x3c;"]
+    TAGS = {"svg", "rect", "text", "line", "circle", "g", "title", "path", "polyline", "tspan"}
+
+    def test_no_element_or_attribute_but_the_charts_own(self):
+        runs = runs_of(*(record(label, 1000 + 300 * k, samples=6)
+                         for k, label in enumerate(self.LABELS)))
+        # A part's name is checked when read; the chart escapes it all the same.
+        part = 'p" onmouseover="alert(4)'
+        for r in runs:
+            r.parts[part] = r.parts.pop("paging")
+        groups = figures.group_runs(runs)
+        rk = ranking.rank(groups, figures.columns(runs))
+        for name, svg in (("plot", plot.render(runs)),
+                          ("ranked", chart.svg(rk.groups, figures.columns(runs), "t", [],
+                                               rk.places()))):
+            with self.subTest(name):
+                root = ET.fromstring(svg)
+                seen, parts = set(), set()
+                for e in root.iter():
+                    self.assertEqual(e.tag[:len(SVG)], SVG, e.tag)
+                    self.assertIn(e.tag[len(SVG):], self.TAGS)
+                    for attr, value in e.attrib.items():
+                        self.assertFalse(attr.lower().startswith("on"), (attr, value))
+                        if attr == "data-label":
+                            seen.add(value)
+                        if attr == "data-part":
+                            parts.add(value)
+                self.assertEqual(seen, set(self.LABELS))
+                self.assertIn(part, parts)
+                texts = " ".join(t.text or "" for t in root.iter(SVG + "text"))
+                for label in self.LABELS:
+                    self.assertIn(label, texts)
+
+
 class Ticks(unittest.TestCase):
     def test_decades_and_their_halves_within_the_axis(self):
         self.assertEqual(chart.ticks(1000, 10000), [1000, 2000, 5000, 10000])

@@ -1,5 +1,6 @@
 """Records are data: each field read is checked, a bad record is refused with its file, line
 and field, old records still load, and labels keep only what XML and Markdown allow."""
+import contextlib
 import io
 import json
 import os
@@ -82,10 +83,65 @@ class BadFields(unittest.TestCase):
         self.assertEqual([r.label for r in runs], ["xterm", "kitty"])
 
 
+class HostileRecords(unittest.TestCase):
+    """Records written to break a reader: each is refused with its line and field, never a
+    traceback, and --skip-bad keeps the sound ones."""
+    GOOD = json.dumps(record("xterm", 1000, samples=3))
+    CASES = [
+        ("an integer beyond a float", '"characters": 462900', '"characters": 1' + "0" * 400,
+         "parts.paging.direct.characters: not an integer"),
+        ("an integer of 5000 digits", '"characters": 462900', '"characters": 1' + "0" * 5000,
+         "not JSON a tool reads: an integer of too many digits"),
+        ("1e400", '"characters": 462900', '"characters": 1e400',
+         "parts.paging.direct.characters: not an integer"),
+        ("a sample of 0 us", '"samples_us": [1000, 1050, 1100]', '"samples_us": [0, 1050, 1100]',
+         "parts.paging.direct.samples_us"),
+        ("a part name with ESC", '"paging"', '"pag\\u001bing"', "parts: a part's name"),
+        ("a part name with U+0001", '"paging"', '"pag\\u0001ing"', "parts: a part's name"),
+        ("a part name that is markup", '"paging"', '"</text><script>x</script>"',
+         "parts: a part's name"),
+        ("a part name with a newline", '"paging"', '"pa\\nging"', "parts: a part's name"),
+        ("a method name with ESC", '"direct"', '"dir\\u001b[31mect"', "parts.paging: a method's name"),
+        ("writes per run as text", '"writes_per_run": 10', '"writes_per_run": "10"',
+         "parts.paging.direct.writes_per_run"),
+        ("a settle as text", '"schema": 3', '"schema": 3, "settle_ms": "300"', "settle_ms"),
+        ("a negative count", '"lines": 465', '"lines": -465', "parts.full_scroll.direct.lines"),
+        ("negative cores", '"cores": 4', '"cores": -4', "host.cores"),
+    ]
+
+    def test_each_is_refused_by_line_and_field_and_skip_bad_keeps_the_rest(self):
+        for name, old, new, why in self.CASES:
+            with self.subTest(name):
+                self.assertIn(old, self.GOOD)
+                bad = self.GOOD.replace(old, new, 1)
+                with self.assertRaises(cli.Failure) as caught:
+                    read(self.GOOD + "\n" + bad + "\n")
+                self.assertIn("standard input:2: " + why, str(caught.exception))
+                self.assertEqual(len(read(self.GOOD + "\n" + bad + "\n", skip_bad=True)), 1)
+
+    def test_nesting_too_deep_is_no_record(self):
+        with self.assertRaises(cli.Failure) as caught:
+            read("[" * 100000 + "]" * 100000 + "\n")
+        self.assertIn("standard input:1: not JSON a tool reads: nested too deep",
+                      str(caught.exception))
+
+    def test_a_newer_schema_is_read_with_one_warning(self):
+        newer = self.GOOD.replace('"schema": 3', '"schema": 99', 1)
+        err = io.StringIO()
+        with contextlib.redirect_stderr(err):
+            runs = read("\n".join([newer, newer, self.GOOD]) + "\n")
+        self.assertEqual(len(runs), 3)
+        self.assertEqual(err.getvalue().count("schema 99 is newer than these tools know"), 1,
+                         err.getvalue())
+
+
 class Labels(unittest.TestCase):
     def test_only_characters_xml_and_markdown_allow(self):
         raw = "xterm\x1b[31m\x07 \ufffe\uffff\ud800 ok\u0085\u009b"
         self.assertEqual(records.label_text(raw), "xterm[31m  ok")
+
+    def test_controls_of_the_direction_are_left_out(self):
+        self.assertEqual(records.label_text("x\u202eterm\u2066 1\u200f\u061c"), "xterm 1")
 
     def test_a_lone_surrogate_from_json_is_left_out(self):
         text = lines(record("x", 1000)).replace('"label": "x"', '"label": "a\\ud83d b"')

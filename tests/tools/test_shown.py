@@ -39,7 +39,7 @@ class FromTrials(unittest.TestCase):
 
 
 def watched(label, taken_us, shown_us, outcomes=None, methods=("direct", "bios")):
-    r = record(label, taken_us, methods=methods, survey_round=1)
+    r = record(label, taken_us, methods=methods, survey_round=1, samples=len(outcomes or "x"))
     parts = {}
     for part, ms in r["parts"].items():
         parts[part] = {}
@@ -63,25 +63,31 @@ def runs_of(*recs):
 class ShownFigures(unittest.TestCase):
     RUNS = runs_of(watched("xterm", 1000, 1100), watched("kitty", 500, 4000),
                    watched("dropper", 800, None, ["no_frame"]),
+                   watched("mixed", 900, None, ["no_frame", "unsettled"]),
+                   watched("thrice", 900, 1000, ["shown"] * 3),
                    dict(record("wayland", 700, survey_round=1),
                         shown={"watched": False, "why": "Wayland"}))
 
     def test_marks_of_both_measures_and_why_one_is_missing(self):
         groups = figures.group_runs(self.RUNS)
         col = figures.Column("full_scroll", "bios", "lines")
-        xterm, kitty, dropper, wayland = (figures.mark(g, col, figures.SHOWN) for g in groups)
+        xterm, kitty, dropper, mixed, _, wayland = (figures.mark(g, col, figures.SHOWN)
+                                                   for g in groups)
         self.assertAlmostEqual(xterm.value, 465e6 / 1100)
         self.assertAlmostEqual(kitty.value, 465e6 / 4000)
         self.assertEqual((dropper.value, dropper.note), (None, "no frame shown"))
+        self.assertEqual((mixed.value, mixed.note), (None, "unsettled"),
+                         "no frame in one trial, unsettled in the other")
         self.assertEqual((wayland.value, wayland.note), (None, "not watched"))
-        self.assertAlmostEqual(figures.mark(groups[3], col).value, 465e6 / 700, delta=1)
+        self.assertAlmostEqual(figures.mark(groups[5], col).value, 465e6 / 700, delta=1)
 
     def test_frames_shown_of_the_steps_drawn(self):
         groups = figures.group_runs(self.RUNS)
         rows = table.frames_table(groups, figures.columns(self.RUNS))
         self.assertTrue(rows[2].startswith("| xterm | 3 of 10 | 3 of 10 |"), rows[2])
         self.assertTrue(rows[4].startswith("| dropper | 0 of 10 |"), rows[4])
-        self.assertTrue(rows[5].startswith("| wayland | – |"), rows[5])
+        self.assertTrue(rows[6].startswith("| thrice | 9 of 30 |"), "three trials of 10 steps")
+        self.assertTrue(rows[7].startswith("| wayland | – |"), rows[7])
 
     def test_the_chart_shows_both_and_says_which_is_which(self):
         root = ET.fromstring(plot.render(self.RUNS))
@@ -97,15 +103,31 @@ class ShownFigures(unittest.TestCase):
         legend = [t.text for t in root.iter(SVG + "text") if t.get("class") == "legend"]
         self.assertIn("shown", legend)
         self.assertIn("taken in", legend)
+        # As the legend has it: what was shown a solid dot, what was taken in a ring round it.
+        fills = {}
+        for g in root.iter(SVG + "g"):
+            if g.get("class") == "mark" and g.get("data-label") == "xterm":
+                shapes = [e for e in g if e.tag in (SVG + "circle", SVG + "path")]
+                fills.setdefault(g.get("data-measure"), set()).update(e.get("fill") for e in shapes)
+        self.assertEqual(fills["taken"], {"none"})
+        self.assertNotIn("none", fills["shown"])
 
 
 class Refused(unittest.TestCase):
     def test_a_shown_part_that_does_not_add_up_is_named(self):
-        r = watched("x", 1000, 1100)
-        r["shown"]["parts"]["paging"]["bios"]["samples_us"] = [None]
-        with self.assertRaises(Exception) as caught:
-            runs_of(r)
-        self.assertIn("shown.parts.paging.bios.samples_us", str(caught.exception))
+        cases = [("samples that are none", lambda s: s["paging"]["bios"].update(samples_us=[None]),
+                  "shown.parts.paging.bios.samples_us"),
+                 ("negative frames", lambda s: s["paging"]["bios"].update(frames=[-3]),
+                  "shown.parts.paging.bios.frames"),
+                 ("a part the record has not", lambda s: s.update(extra_part=s["paging"]),
+                  "shown.parts.extra_part: no such part")]
+        for name, spoil, field in cases:
+            with self.subTest(name):
+                r = watched("x", 1000, 1100)
+                spoil(r["shown"]["parts"])
+                with self.assertRaises(Exception) as caught:
+                    runs_of(r)
+                self.assertIn(field, str(caught.exception))
 
 
 if __name__ == "__main__":

@@ -51,6 +51,32 @@ class StopRule(unittest.TestCase):
                                0.5 * 8 + 0.25 * 8)
 
 
+class Order(unittest.TestCase):
+    def test_each_cycle_every_window_takes_each_part_once_in_a_new_order(self):
+        class W:
+            def __init__(self, name):
+                self.name, self.queue = name, []
+        turns = []
+
+        def turn(w, cycle, plan, out, active):
+            turns.append((cycle, w.name, w.queue.pop(0)))
+            return True
+        windows = [W(n) for n in "abcd"]
+        saved = trials._turn
+        trials._turn = turn
+        try:
+            for cycle in range(1, 11):
+                trials._cycle(windows, cycle, None, None)
+        finally:
+            trials._turn = saved
+        orders = set()
+        for cycle in range(1, 11):
+            mine = [(n, c) for k, n, c in turns if k == cycle]
+            self.assertEqual(sorted(mine), sorted((n, c) for n in "abcd" for c in trials.COLUMNS))
+            orders.add(tuple(n for n, _ in mine))
+        self.assertGreater(len(orders), 1, "every cycle's turns in the same order")
+
+
 class Channel:
     """kombalt's side of a trial channel, as a script: ready after each next, again or pass,
     done with stamps of now after each go."""

@@ -252,6 +252,10 @@ def parse_line(raw, source):
         obj = json.loads(text, parse_constant=fields.refuse_constant)
     except BadRecord:
         raise
-    except (ValueError, RecursionError) as e:
+    except RecursionError:
+        raise BadRecord("not JSON a tool reads: nested too deep")
+    except ValueError as e:
+        if "digits" in str(e):  # an integer of thousands of digits, beyond any figure
+            raise BadRecord("not JSON a tool reads: an integer of too many digits")
         raise BadRecord(f"not JSON: {e}")
     return parse_record(obj, source)
