@@ -63,6 +63,7 @@ perf:
 	$(PERF_BUILD)/perf/kombalt_perf
 	@# One CPU for the program and the null terminal's reader: the CPU a step is steady there.
 	$(PIN_ONE_CPU) python3 perf/null_compare.py $(PERF_BUILD) $(PERF_ROUNDS)
+	python3 perf/record_reading.py $(PERF_BUILD)
 	@if command -v urxvt > /dev/null && command -v Xvfb > /dev/null; then \
 	  python3 perf/headroom.py $(PERF_BUILD) $(PERF_ROUNDS); \
 	else echo "perf/headroom.py left out: it needs urxvt and Xvfb (apt-get install rxvt-unicode xvfb)"; fi

@@ -650,6 +650,21 @@ TEST(Answers, TheRoundTripIsMeasuredAtTheProbe) {
   for (const Sample& s : samplesOf(j)) EXPECT_GE(s.micros, 50000u) << s.where;
 }
 
+// The writes of a part are those of one repetition, however many were counted (a write the pty
+// took in two goes is two: a few more or fewer).
+TEST(Writes, APartsWritesPerRunAreThoseOfOneRepetition) {
+  PtyTerminal one, three;
+  const nlohmann::json a = batchRun(one, {"/BIOS", "--repeat=1"});
+  const nlohmann::json b = batchRun(three, {"/BIOS", "--repeat=3"});
+  ASSERT_TRUE(a.is_object() && b.is_object()) << "no JSON line";
+  for (const auto& [name, part] : a["parts"].items()) {
+    EXPECT_GT(part["bios"]["writes_per_run"], 0) << name;
+    const double ratio = b["parts"][name]["bios"]["writes_per_run"].get<double>() /
+                         part["bios"]["writes_per_run"].get<double>();
+    EXPECT_NEAR(ratio, 1.0, 0.05) << name;
+  }
+}
+
 // Round trips of 10, 20, 100, 200 and 300 ms: the figure is their median, not the quickest.
 TEST(Answers, TheRoundTripIsTheMedianOfFive) {
   PtyTerminal t;

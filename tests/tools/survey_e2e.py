@@ -4,14 +4,19 @@ and a dollar: two cycles of interleaved trials give one labelled record a termin
 asked for, every trial of each cycle watched (shown, or no frame shown; taken again where its
 window changed after its settle), the ranking, the tables and the chart; --from gives the same
 tables again; two unwatched surveys at once on one display each measure every terminal, neither
-ending the other's windows; a watched survey needs the display alone.
+ending the other's windows; a watched survey needs the display alone, on whatever name of it;
+an --out that holds a survey is refused; a survey interrupted by SIGINT, SIGTERM or SIGHUP at
+three moments leaves nothing of it running and keeps the cycles it took whole, readable.
 
 Usage: survey_e2e.py TOOLS_DIR KOMBALT DATA_FILE
 Exits 77 (skipped) only where no X server can start.
 """
+import glob
 import json
 import os
+import select
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -44,6 +49,33 @@ def stop(p):
     if p.poll() is None:
         p.terminate()
     p.communicate(timeout=120)
+
+
+def ours(display):
+    """The processes whose environment names this display: every one a survey on it started."""
+    mark = f"DISPLAY={display}".encode() + b"\0"
+    found = set()
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                if mark in f.read() + b"\0":
+                    with open(f"/proc/{pid}/cmdline", "rb") as c:
+                        found.add((int(pid), c.read().replace(b"\0", b" ").decode(errors="replace")))
+        except OSError:
+            pass
+    return {(pid, cmd) for pid, cmd in found if pid != os.getpid()}
+
+
+def said(p, text, seconds=300):
+    """Reads the survey's standard error until a line holds `text`; what it read."""
+    got, end = b"", time.monotonic() + seconds
+    while text.encode() not in got and time.monotonic() < end:
+        if select.select([p.stderr], [], [], 1)[0]:
+            chunk = os.read(p.stderr.fileno(), 4096)
+            if not chunk:
+                break
+            got += chunk
+    return got.decode()
 
 
 def records(out):
@@ -162,6 +194,74 @@ class Survey(unittest.TestCase):
                                             env=self.env))
         self.assertEqual(status, 1)
         self.assertIn("is in use by another survey", stderr)
+        self.assertEqual(finished(first)[0], 0)
+
+    def test_an_interrupted_survey_ends_what_it_started_and_keeps_its_whole_cycles(self):
+        display = self.env["DISPLAY"]
+        moments = [(signal.SIGINT, "starting tmux in xterm", True),  # Ctrl-C: to its group
+                   (signal.SIGHUP, "warm-up", False),
+                   (signal.SIGTERM, "cycle 2 of", False)]
+        for sig, moment, group in moments:
+            with self.subTest(signal.Signals(sig).name):
+                before, dirs = ours(display), set(glob.glob("/tmp/ks-*"))
+                out = os.path.join(self.work, f"cut-{sig}")
+                p = subprocess.Popen([SURVEY, "--program", self.program, "--only",
+                                      "xterm,tmux in xterm", "--cycles", "4", "--out", out],
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env,
+                                     start_new_session=group)
+                self.addCleanup(stop, p)
+                err = said(p, moment)
+                self.assertIn(moment, err)
+                os.killpg(p.pid, sig) if group else p.send_signal(sig)
+                _, rest = p.communicate(timeout=120)
+                err += rest.decode()
+                self.assertEqual(p.returncode, -sig, err)
+                time.sleep(1)
+                self.assertEqual(ours(display) - before, set(), "left running")
+                self.assertEqual(set(glob.glob("/tmp/ks-*")) - dirs, set(), "work left")
+                if sig != signal.SIGTERM:
+                    continue
+                # Cut in its second cycle: the first kept, marked incomplete, and readable.
+                recs = records(out)
+                self.assertEqual(len(recs), 2, err)
+                for r in recs:
+                    self.assertEqual((r["survey"]["complete"], r["survey"]["cycles"]),
+                                     (False, 1), r["survey"])
+                with open(os.path.join(out, "survey.md")) as f:
+                    self.assertIn("interrupted", f.read())
+                again = os.path.join(self.work, "cut-again")
+                status, _, stderr = finished(survey("--from", os.path.join(out, "survey.jsonl"),
+                                                    "--out", again, env=self.env))
+                self.assertEqual(status, 0, stderr)
+
+    def test_a_survey_is_never_written_over(self):
+        out = os.path.join(self.work, "kept")
+        os.makedirs(out)
+        with open(os.path.join(out, "survey.jsonl"), "w") as f:
+            f.write("{}\n")
+        status, _, stderr = finished(survey("--program", self.program, "--only", "xterm",
+                                            "--out", out, env=self.env))
+        self.assertEqual(status, 2, stderr)
+        self.assertIn("holds a survey already", stderr)
+        status, _, stderr = finished(survey("--from", os.path.join(out, "survey.jsonl"),
+                                            "--out", out, env=self.env))
+        self.assertNotEqual(status, 0)
+        with open(os.path.join(out, "survey.jsonl")) as f:
+            self.assertEqual(f.read(), "{}\n")
+
+    def test_the_display_lock_holds_whatever_names_the_display(self):
+        first = survey("--program", self.program, "--only", "xterm", "--cycles", "1",
+                       "--out", os.path.join(self.work, "lock-1"), env=self.env)
+        self.addCleanup(stop, first)
+        said(first, "starting xterm")
+        screen = dict(self.env, DISPLAY=self.env["DISPLAY"] + ".0")
+        for env, extra, why in ((screen, [], "is in use by another survey"),
+                                (self.env, ["--no-watch"], "is watched by another survey")):
+            status, _, stderr = finished(survey("--program", self.program, "--only", "xterm",
+                                                *extra, "--out", os.path.join(self.work, "lock-2"),
+                                                env=env))
+            self.assertEqual(status, 1, stderr)
+            self.assertIn(why, stderr)
         self.assertEqual(finished(first)[0], 0)
 
     def test_two_surveys_at_once_keep_to_their_own_tmux(self):

@@ -101,6 +101,7 @@ def numbers(obj, key, n, where):
 class Rated:
     """A part's figures whose rate is their count over the median of their kept durations, as
     the program's own rates are; and those durations by cycle of a survey's trials."""
+    __slots__ = ()
 
     @property
     def kept_us(self):

@@ -3,6 +3,7 @@ checked for its type and range (record_fields), and a record that fails is refus
 file, line and field named. Labels keep only characters that XML and Markdown allow, part and
 method names only their own form. Files are read a line at a time, and a run keeps its figures,
 not its record."""
+import array
 import json
 import sys
 from dataclasses import dataclass
@@ -18,7 +19,41 @@ OLDEST_SCHEMA = 1
 NEWEST_SCHEMA = 3  # the newest these tools know; a newer one is read as this, with a warning
 
 
-@dataclass
+class Methods:
+    """A part's figures of each method (or a run's points): two slots, where a dict would take
+    four times the room in 100,000 records; read as a dict of the two methods."""
+    __slots__ = ("direct", "bios")
+
+    def __init__(self, direct=None, bios=None):
+        self.direct, self.bios = direct, bios
+
+    def __getitem__(self, method):
+        if method not in METHODS:
+            raise KeyError(method)
+        return getattr(self, method)
+
+    def __setitem__(self, method, value):
+        if method not in METHODS:
+            raise KeyError(method)
+        setattr(self, method, value)
+
+    def get(self, method, default=None):
+        return getattr(self, method) if method in METHODS else default
+
+    def keys(self):
+        return METHODS
+
+    def values(self):
+        return (self.direct, self.bios)
+
+    def items(self):
+        return (("direct", self.direct), ("bios", self.bios))
+
+    def __iter__(self):
+        return iter(METHODS)
+
+
+@dataclass(slots=True)
 class PartFigures(fields.Rated):
     """One timed part of one method in one run: what one repetition drew, every sample's
     duration, whether it counts (the program's `kept`; in records before schema 3 the
@@ -26,9 +61,9 @@ class PartFigures(fields.Rated):
     it scrolled inside margins, and the writes of one repetition."""
     unit: str            # "characters" or "lines"
     count: int           # what one repetition drew, in that unit
-    durations: list      # every sample, in run order
-    counted: list        # True where it counts toward the figures
-    cycles: list = None  # each sample's cycle, in a survey's trials
+    durations: array.array  # every sample, in run order (64-bit integers: compact)
+    counted: bytes          # 1 where it counts toward the figures
+    cycles: array.array = None  # each sample's cycle, in a survey's trials
     bound: str = None    # "writer" or "terminal": what bounded its figures; None: not known
     margins: bool = False  # its windows scrolled inside left/right margins
     writes: int = 0      # the writes of one repetition (one a step)
@@ -38,7 +73,7 @@ class PartFigures(fields.Rated):
         return len(self.durations)
 
 
-@dataclass
+@dataclass(slots=True)
 class Run:
     source: str          # "file:line", for messages
     label: str
@@ -90,8 +125,8 @@ def _part(figures, where, schema, trials):
     if not isinstance(margins, bool):
         raise BadRecord(f"{where}margins: not true or false")
     writes = fields.integer(figures, "writes_per_run", where, optional=True, default=0)
-    return PartFigures(unit, count, list(samples),
-                       _kept(figures, samples, disturbed, schema, where),
+    return PartFigures(unit, count, array.array("q", samples),
+                       bytes(_kept(figures, samples, disturbed, schema, where)),
                        _cycles(figures, len(samples), trials, where), bound, margins, writes)
 
 
@@ -118,7 +153,7 @@ def _cycles(figures, n, trials, where):
     if not isinstance(cycles, list) or len(cycles) != n or not all(
             fields.is_integer(c, 1) and c <= 9999 for c in cycles):
         raise BadRecord(f"{where}cycles: not one cycle from 1 to 9999 a sample")
-    return cycles
+    return array.array("H", cycles)
 
 
 def _points(result, method, parts, where):
@@ -147,9 +182,9 @@ def parse_record(obj, source):
             raise BadRecord(f"parts.{name}: not an object")
         for m in methods:
             fields.name(m, f"parts.{name}: a method's name")
-        parts[name] = {m: _part(methods.get(m), f"parts.{name}.{m}", min(schema, NEWEST_SCHEMA),
-                                trials)
-                       for m in METHODS}
+        parts[sys.intern(name)] = Methods(*(_part(methods.get(m), f"parts.{name}.{m}",
+                                                  min(schema, NEWEST_SCHEMA), trials)
+                                            for m in METHODS))
     if all(f is None for p in parts.values() for f in p.values()):
         raise BadRecord("parts: no method ran")
     terminal = obj.get("terminal") if isinstance(obj.get("terminal"), dict) else {}
@@ -163,11 +198,11 @@ def parse_record(obj, source):
         label = default_label(terminal)
     run = Run(
         source=source,
-        label=label_text(label) or "(no label)",
-        date=fields.string(obj, "date", "", optional=True) or "",
+        label=sys.intern(label_text(label) or "(no label)"),
+        date=sys.intern(fields.string(obj, "date", "", optional=True) or ""),
         drawing=fields.integer(obj, "drawing", "", optional=True, minimum=1, default=1),
         schema=schema,
-        version=fields.string(obj, "version", "", optional=True) or "",
+        version=sys.intern(fields.string(obj, "version", "", optional=True) or ""),
         columns=fields.integer(terminal, "columns", "terminal.", optional=True, default=0),
         rows=fields.integer(terminal, "rows", "terminal.", optional=True, default=0),
         repeat=(None if obj.get("min_time_ms") is not None and obj.get("repeat") is None else
@@ -179,11 +214,14 @@ def parse_record(obj, source):
         settle_ms=fields.integer(obj, "settle_ms", "", optional=True, default=0),
         host=_host(host or {}),
         parts=parts,
-        points={m: _points(obj.get("result"), m, parts_obj, "result.") for m in METHODS},
+        points=Methods(*(_points(obj.get("result"), m, parts_obj, "result.") for m in METHODS)),
     )
     run.shown, run.unwatched = records_shown.shown(obj.get("shown"), parts)
     run.survey = records_shown.survey(obj.get("survey"))
     return run
+
+
+_HOSTS = {}  # one dict a machine, however many records name it
 
 
 def _host(host):
@@ -197,7 +235,7 @@ def _host(host):
     for key in ("cores", "cpus_allowed"):
         if host.get(key) is not None:
             out[key] = fields.integer(host, key, "host.")
-    return out
+    return _HOSTS.setdefault(tuple(sorted(out.items())), out)
 
 
 def default_label(terminal):
