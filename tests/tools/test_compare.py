@@ -246,6 +246,8 @@ class Control(unittest.TestCase):
             self.assertEqual(len(c.clearly_different), 8, control_us)
             self.assertAlmostEqual(c.overall.value, expected, places=2)
             self.assertTrue(c.overall.excludes_one())
+            for col, i in c.columns:
+                self.assertAlmostEqual(i.value, expected, places=2, msg=col)
 
 
 if __name__ == "__main__":
