@@ -4,7 +4,7 @@ import io
 import unittest
 import xml.etree.ElementTree as ET
 
-from fixtures import lines, record
+from fixtures import lines, record, trials_record
 from kombalt_tools import chart, figures, plot, ranking, records, table
 
 SVG = "{http://www.w3.org/2000/svg}"
@@ -86,11 +86,32 @@ class Chart(unittest.TestCase):
         rk = ranking.rank(groups, figures.columns(RUNS))
         root = ET.fromstring(chart.svg(rk.groups, figures.columns(RUNS), "t", [], rk.places()))
         labels = [t.text for t in root.iter(SVG + "text") if t.get("class") == "label"]
-        self.assertEqual([label.split(". ", 1)[0] for label in labels], ["1", "2", "3", "4"])
+        # The overall panel and three parts fill the first row of panels, the fourth part a
+        # second row: each row of panels has the names beside it, the verdicts only the first.
+        self.assertEqual([label.split(". ", 1)[0] for label in labels], ["1", "2", "3", "4"] * 2)
         self.assertEqual(labels[0], "1. " + records.label_text(HOSTILE))
         verdicts = [t.text[2:] for t in root.iter(SVG + "text") if t.get("class") == "verdict"]
-        self.assertEqual(verdicts, [p.verdict for p in rk.places() if p.verdict])
+        self.assertEqual(verdicts, [chart.verdict_text(p) for p in rk.places() if p.verdict])
         self.assertEqual(len(verdicts), 3, "each against the one above")
+        self.assertTrue(all(v.split(": ")[1][0].isdigit() for v in verdicts), verdicts)
+
+    def test_its_words_stay_legible_at_the_width_of_a_readme(self):
+        """Drawn 900 px wide, as a README's column shows it, no text in it is under 12 px."""
+        names = ["st", "kitty", "urxvt", "alacritty", "xfce4-terminal", "konsole", "mlterm",
+                 "tmux in xterm", "GNU screen in xterm", "xterm"]
+        runs = runs_of(*(trials_record(n, lambda c, k=k: 1000 + 400 * k + 10 * c, watched=True)
+                         for k, n in enumerate(names)))
+        groups = figures.group_runs(runs)
+        rk = ranking.rank(groups, figures.columns(runs))
+        root = ET.fromstring(chart.svg(rk.groups, figures.columns(runs), "t", [], rk.places()))
+        self.assertEqual(len([t for t in root.iter(SVG + "text")
+                              if t.get("class") == "verdict"]), 9)
+        scale = 900 / float(root.get("width"))
+        texts = list(root.iter(SVG + "text"))
+        for cls in ("label", "verdict", "unit", "tick", "legend"):
+            self.assertTrue([t for t in texts if t.get("class") == cls], cls)
+        for t in texts:
+            self.assertGreaterEqual(float(t.get("font-size")) * scale, 12, (t.get("class"), t.text))
 
 
 class Escaping(unittest.TestCase):

@@ -8,6 +8,7 @@ interpreter: every text and attribute is escaped for its place."""
 import math
 import shutil
 import subprocess
+import textwrap
 from xml.sax.saxutils import escape, quoteattr
 
 from . import figures
@@ -16,12 +17,14 @@ from .cli import Failure
 COLOURS = {"direct": "#1f5fa8", "bios": "#e07b00"}
 NAMES = {"direct": "DIRECT", "bios": "BIOS"}
 FONT = "DejaVu Sans, Verdana, sans-serif"
-LABEL_WIDTH = 300
-PANEL_WIDTH = 220
-PANEL_GAP = 24
-ROW_HEIGHT = 44
+LABEL_WIDTH = 240
+PANEL_WIDTH = 200
+PANEL_GAP = 20
+PANELS_A_ROW = 3
+ROW_HEIGHT = 46
 VERDICT = {"clearly": ("#1a7f37", "\u25b2 "), "equal": ("#1f5fa8", "\u2248 "),
            "unsure": ("#6b6b6b", "? ")}
+VERDICT_WORDS = {"clearly": "clearly", "equal": "about equal", "unsure": "not sure yet"}
 UNIT_TEXT = {"characters": "characters per second", "lines": "lines per second"}
 
 
@@ -79,7 +82,7 @@ class Axis:
         return self.x0 + t * self.width
 
 
-def _text(x, y, content, size=12, anchor="start", cls=None, weight=None, fill="#222",
+def _text(x, y, content, size=13, anchor="start", cls=None, weight=None, fill="#222",
           extra=""):
     attrs = f'x="{x:.1f}" y="{y:.1f}" font-size="{size}" text-anchor="{anchor}" fill="{fill}"'
     if cls:
@@ -114,27 +117,50 @@ def _kind(place):
 def svg(groups, cols, title, captions, places=None):
     """The chart. `places` (a survey's ranking) gives each group's rank, ratio to the best and
     verdict, in the order of `groups`. Where some group was watched, each method shows two
-    marks: shown (a dot) and taken in (a ring)."""
+    marks: shown (a dot) and taken in (a ring). The panels go three a row, each row of them
+    with the names beside it, so that the chart stays legible at the width of a README."""
     both = with_shown(groups)
     parts = []
     for c in cols:
         if c.part not in parts:
             parts.append(c.part)
     ranked = bool(places) and any(p and p.to_best for p in places)
-    top = 70 + 16 * len(captions)
-    panel_top = top + (52 if ranked else 30)
-    rows_top = panel_top + 24
-    height = rows_top + ROW_HEIGHT * len(groups) + 96
+    panels = (["overall"] if ranked else []) + parts
     label_width = _label_width(groups, places)
-    panels = len(parts) + ranked
-    width = label_width + panels * (PANEL_WIDTH + PANEL_GAP) + 10
-    out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
-           f'viewBox="0 0 {width} {height}" font-family="{FONT}">',
-           f'<rect width="{width}" height="{height}" fill="#ffffff"/>',
-           _text(12, 28, title, size=20, weight="bold", cls="title")]
+    width = label_width + min(len(panels), PANELS_A_ROW) * (PANEL_WIDTH + PANEL_GAP) + 10
+    # Caption lines wrapped to the chart at 7 px a character (DejaVu Sans at 13 px, wide).
+    captions = [w for line in captions for w in textwrap.wrap(line, int((width - 24) / 7.0))]
+    top = 70 + 16 * len(captions)
+    out = [_text(12, 28, title, size=20, weight="bold", cls="title")]
     for i, line in enumerate(captions):
         out.append(_text(12, 52 + 16 * i, line, size=13, fill="#444", cls="caption"))
     out += _legend(groups, cols, top + 6, both, ranked)
+    panel_top = top + (52 if ranked else 30)
+    for k in range(0, len(panels), PANELS_A_ROW):
+        block, notes = [], 0
+        rows_top = panel_top + 24
+        for j, name in enumerate(panels[k:k + PANELS_A_ROW]):
+            x0 = label_width + j * (PANEL_WIDTH + PANEL_GAP)
+            if name == "overall":
+                block += _overall(groups, places, x0, panel_top, rows_top, both)
+                continue
+            drawn, n = _panel(groups, [c for c in cols if c.part == name], name, x0, panel_top,
+                              rows_top, both)
+            block += drawn
+            notes = max(notes, n)
+        out += _rows(groups, places, rows_top, width, verdicts=k == 0) + block
+        panel_top = rows_top + ROW_HEIGHT * len(groups) + 66 + (16 * notes + 8 if notes else 0)
+    height = panel_top + 8
+    head = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
+            f'viewBox="0 0 {width} {height}" font-family="{FONT}">',
+            f'<rect width="{width}" height="{height}" fill="#ffffff"/>']
+    return "\n".join(head + out + ["</svg>"]) + "\n"
+
+
+def _rows(groups, places, rows_top, width, verdicts):
+    """The rows' bands and names beside a row of panels; under each name, where `verdicts`,
+    its verdict against the one above."""
+    out = []
     for i, g in enumerate(groups):
         y = rows_top + ROW_HEIGHT * i + ROW_HEIGHT / 2
         if i % 2 == 0:
@@ -143,21 +169,18 @@ def svg(groups, cols, title, captions, places=None):
         place = places[i] if places else None
         name = f"{place.rank}. {g.name}" if place and place.rank else g.name
         data = f" data-label={quoteattr(g.name)}"
-        out.append(_text(14, y - 3 if _kind(place) else y + 5, name, size=15, cls="label",
-                         extra=data))
-        if _kind(place):
-            colour, sign = VERDICT[_kind(place)]
-            out.append(_text(24, y + 15, sign + place.verdict, size=13, fill=colour,
-                             cls="verdict", extra=data + f' data-verdict="{_kind(place)}"'))
-    x0 = label_width
-    if ranked:
-        out += _overall(groups, places, x0, panel_top, rows_top, both)
-        x0 += PANEL_WIDTH + PANEL_GAP
-    for k, part in enumerate(parts):
-        out += _panel(groups, [c for c in cols if c.part == part], part,
-                      x0 + k * (PANEL_WIDTH + PANEL_GAP), panel_top, rows_top, both)
-    out.append("</svg>")
-    return "\n".join(out) + "\n"
+        kind = _kind(place) if verdicts else None
+        out.append(_text(14, y - 3 if kind else y + 5, name, size=15, cls="label", extra=data))
+        if kind:
+            colour, sign = VERDICT[kind]
+            out.append(_text(24, y + 16, sign + verdict_text(place), size=14, fill=colour,
+                             cls="verdict", extra=data + f' data-verdict="{kind}"'))
+    return out
+
+
+def verdict_text(place):
+    """A verdict as the chart words it, short: "clearly: 3.15× (2.90–3.42)"."""
+    return f"{VERDICT_WORDS[_kind(place)]}: {place.to_above.text()}"
 
 
 def _legend(groups, cols, ly, both, ranked):
@@ -189,10 +212,10 @@ def _legend(groups, cols, ly, both, ranked):
 
 
 def _label_width(groups, places):
-    """Room for the longest name (15 px) and verdict (13 px), at most widths of DejaVu Sans."""
+    """Room for the longest name (15 px) and verdict (14 px), at most widths of DejaVu Sans."""
     names = [len(g.name) + 4 for g in groups]
-    verdicts = [len(p.verdict) + 2 for p in places or [] if p and p.verdict]
-    need = max([14 + 9.2 * n for n in names] + [24 + 7.9 * n for n in verdicts] + [0])
+    verdicts = [len(verdict_text(p)) + 2 for p in places or [] if _kind(p)]
+    need = max([14 + 9.2 * n for n in names] + [24 + 8.5 * n for n in verdicts] + [0])
     return max(LABEL_WIDTH, int(need) + 12)
 
 
@@ -219,16 +242,16 @@ def _axis_lines(axis, x0, rows_top, bottom, unit, fmt):
         out.append(f'<line x1="{x:.1f}" y1="{rows_top:.1f}" x2="{x:.1f}" y2="{bottom:.1f}" '
                    'stroke="#d0d4da" stroke-width="1"/>')
         text = fmt(t)
-        half = 3.6 * len(text)
+        half = 3.9 * len(text)
         if x - half > labelled_to + 6:
-            out.append(_text(x, bottom + 16, text, size=12, anchor="middle", fill="#333",
+            out.append(_text(x, bottom + 16, text, anchor="middle", fill="#333",
                              cls="tick"))
             labelled_to = x + half
     out.append(f'<line x1="{x0 + 8:.1f}" y1="{bottom:.1f}" x2="{x0 + PANEL_WIDTH - 8:.1f}" '
                f'y2="{bottom:.1f}" stroke="#555" stroke-width="1"/>')
-    out.append(_text(x0 + PANEL_WIDTH / 2, bottom + 34, unit + ", log scale", size=12,
+    out.append(_text(x0 + PANEL_WIDTH / 2, bottom + 34, unit + ", log scale",
                      anchor="middle", cls="unit"))
-    out.append(_text(x0 + PANEL_WIDTH / 2, bottom + 50, "higher is better \u2192", size=12,
+    out.append(_text(x0 + PANEL_WIDTH / 2, bottom + 50, "higher is better \u2192",
                      anchor="middle", fill="#555", cls="unit"))
     return out
 
@@ -292,18 +315,20 @@ def _panel(groups, cols, part, x0, panel_top, rows_top, both):
                 else:
                     notes.append((g.name, c.method, seen.note, data))
             out.append(_mark(taken, c.method, my, axis, data, figures.TAKEN, both))
-            if figures.margins(g, c):
-                out.append(f'<text class="margins" {data} x="{x0 + PANEL_WIDTH - 4:.1f}" '
-                           f'y="{my + 4:.1f}" font-size="11" text-anchor="end" '
+            if figures.margins(g, c):  # on the side away from the marks
+                left = axis.x(taken.value) > x0 + PANEL_WIDTH / 2
+                out.append(f'<text class="margins" {data} '
+                           f'x="{x0 + (8 if left else PANEL_WIDTH - 4):.1f}" y="{my + 4:.1f}" '
+                           f'font-size="13" text-anchor="{"start" if left else "end"}" '
                            'fill="#666">margins</text>')
     for k, (name, method, note, data) in enumerate(notes):
-        out.append(_note(x0 + 8, bottom + 68 + 14 * k, f"{name} {NAMES[method]}: {note}",
+        out.append(_note(x0 + 8, bottom + 68 + 16 * k, f"{name} {NAMES[method]}: {note}",
                          "shown-note", data))
-    return out
+    return out, len(notes)
 
 
 def _note(x, y, text, cls, data):
-    return (f'<text class="{cls}" {data} x="{x:.1f}" y="{y + 4:.1f}" font-size="12" '
+    return (f'<text class="{cls}" {data} x="{x:.1f}" y="{y + 4:.1f}" font-size="13" '
             f'font-style="italic" fill="#666">{escape(text)}</text>')
 
 
