@@ -2,7 +2,7 @@
 ratio and its interval, identical samples, cycles that disagree, one cycle, a part missing from
 a cycle; the figure at the centre of its interval; the three verdicts (clearly, about equal, not
 sure yet) and their rule; the ranking by ratio to the best; the control; the rounds of surveys
-before cycles, paired the same way."""
+before cycles, paired the same way; runs outside a survey, each on its own."""
 import io
 import math
 import unittest
@@ -200,6 +200,50 @@ class Ranking(unittest.TestCase):
         r = ratio(a, b)
         self.assertEqual(r.cycles, 3)
         self.assertTrue(r.excludes_one())
+
+
+def plain_runs(label, durations):
+    """A label's runs outside a survey, one a duration of the column's every sample."""
+    recs = []
+    for us in durations:
+        r = record(label, 1000)
+        set_samples(r["parts"][COL.part][COL.method], [round(us)] * 3)
+        recs.append(r)
+    return recs
+
+
+class Unpaired(unittest.TestCase):
+    """Runs outside a survey (each user's own runs in a terminal) pair with nothing: Welch's
+    interval on the logarithms of the two labels' run rates."""
+    E = math.exp(0.1)
+
+    def test_welchs_interval_over_the_runs_whatever_their_order(self):
+        # Logs of a's rates L ± 0.1 and of b's L - ln 2 ± 0.1: each side's variance of the mean
+        # 0.01, Welch's degrees of freedom 2, t(2) = 4.303: 2 · e^(±4.303 · √0.02) = 1.09–3.68.
+        # Paired by their places in the file, the same runs would say 2.00 (2.00–2.00).
+        for b_order in ((2e6 * self.E, 2e6 / self.E), (2e6 / self.E, 2e6 * self.E)):
+            with self.subTest(b_order=b_order):
+                a, b = groups_of(*plain_runs("a", (1e6 * self.E, 1e6 / self.E)),
+                                 *plain_runs("b", b_order))
+                r = ratio(a, b)
+                self.assertEqual(r.text(), "2.00× (1.09–3.68)")
+                self.assertAlmostEqual(math.log(r.value), math.log(r.low * r.high) / 2)
+
+    def test_a_side_of_one_run_gives_the_ratio_alone(self):
+        a, b = groups_of(*plain_runs("a", (1e6, 1.1e6, 1.2e6)), *plain_runs("b", (3.3e6,)))
+        r = ratio(a, b)
+        self.assertFalse(r.known)
+        self.assertAlmostEqual(r.value, 3.0, places=3)
+
+    def test_welch_takes_each_sides_own_variance(self):
+        # Three steady runs against three that wander: the interval follows the wandering side
+        # with its two degrees of freedom (t = 4.303), not a pooled four (2.776).
+        steady = [1e6] * 3
+        wander = [1e6 * math.exp(x) for x in (-0.2, 0, 0.2)]
+        low, high = stats.welch_interval([math.log(1 / x) for x in steady],
+                                         [math.log(1 / x) for x in wander])
+        self.assertAlmostEqual(math.log(high), 4.303 * 0.2 / math.sqrt(3), places=4)
+        self.assertAlmostEqual(low * high, 1.0)
 
 
 class AtTheWritersLimit(unittest.TestCase):

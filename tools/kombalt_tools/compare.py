@@ -3,7 +3,9 @@ each cycle every terminal takes each part and method once, in a new random order
 gives every pair of terminals one ratio taken within seconds (the geometric mean over the parts
 and methods both have in it of their rates' ratios). The figure of a pair is the geometric mean
 of those per-cycle ratios and its interval Student's t over their logarithms, so the figure is
-the interval's centre. Surveys before cycles paired their rounds the same way. Verdicts: clearly
+the interval's centre. Surveys before cycles paired their rounds the same way. Runs outside a
+survey pair with nothing: each is a unit, and Welch's interval over the two labels' runs holds
+their ratio. Verdicts: clearly
 faster where the 95 % interval excludes 1, about equal where the 90 % interval lies within
 1/1.05 to 1.05 (two one-sided tests at 5 %), not sure yet otherwise."""
 import math
@@ -55,8 +57,10 @@ def rate(units):
 def per_unit(cols):
     """The ratio of each unit the two share: the geometric mean over the columns both have in
     it of a's rate over b's. A part one of them has not in a cycle (no frame shown) leaves that
-    cycle to the others."""
-    keys = sorted(set().union(*[set(ua) & set(ub) for ua, ub in cols]))
+    cycle to the others. Runs outside a survey pair with nothing: their places in a file are
+    no common moment."""
+    keys = sorted(k for k in set().union(*[set(ua) & set(ub) for ua, ub in cols])
+                  if k[0] != "run")
     return [stats.geometric_mean([ua[k] / ub[k] for ua, ub in cols if k in ua and k in ub])
             for k in keys]
 
@@ -70,13 +74,33 @@ def ratio(a, b, leave=None):
         return None
     ratios = per_unit(cols)
     if not ratios:  # nothing paired: runs outside a survey, each on its own
-        return Interval(stats.geometric_mean([rate(ua) / rate(ub) for ua, ub in cols]))
+        return unpaired(cols)
     point = stats.geometric_mean(ratios)
     bounds = stats.t_interval(ratios)
     if bounds is None:
         return Interval(point)
     low90, high90 = stats.t_interval(ratios, stats.t95)
     return Interval(point, *bounds, low90, high90, len(ratios))
+
+
+def _run_logs(units):
+    """Each run's mean log-rate over the columns, of the runs that have every one of them."""
+    keys = set.intersection(*(set(u) for u in units))
+    return [sum(math.log(u[k]) for u in units) / len(units) for k in sorted(keys)]
+
+
+def unpaired(cols):
+    """a's figure over b's where nothing pairs them (the user's own runs in each terminal, taken
+    minutes apart): each run one unit, its figure the geometric mean of its rates over the
+    columns; Welch's interval on the logarithms, its centre the figure. Fewer than two runs a
+    side give the ratio of the medians alone."""
+    la, lb = _run_logs([ua for ua, _ in cols]), _run_logs([ub for _, ub in cols])
+    bounds = stats.welch_interval(la, lb)
+    if bounds is None:
+        return Interval(stats.geometric_mean([rate(ua) / rate(ub) for ua, ub in cols]))
+    point = math.exp(sum(la) / len(la) - sum(lb) / len(lb))
+    low90, high90 = stats.welch_interval(la, lb, stats.t95)
+    return Interval(point, *bounds, low90, high90, min(len(la), len(lb)))
 
 
 @dataclass

@@ -79,3 +79,19 @@ def t_interval(ratios, quantile=t975):
     mean = statistics.fmean(logs)
     half = quantile(n - 1) * statistics.stdev(logs) / math.sqrt(n)
     return math.exp(mean - half), math.exp(mean + half)
+
+
+def welch_interval(xs, ys, quantile=t975):
+    """(low, high) of exp(mean xs - mean ys), Welch's interval for two samples of logarithms
+    with variances of their own (degrees of freedom by Welch and Satterthwaite, rounded down,
+    so never narrower than its due); None where either has fewer than two."""
+    nx, ny = len(xs), len(ys)
+    if nx < 2 or ny < 2:
+        return None
+    diff = statistics.fmean(xs) - statistics.fmean(ys)
+    vx, vy = statistics.variance(xs) / nx, statistics.variance(ys) / ny
+    if vx + vy == 0:
+        return math.exp(diff), math.exp(diff)
+    df = (vx + vy) ** 2 / (vx ** 2 / (nx - 1) + vy ** 2 / (ny - 1))
+    half = quantile(max(1, math.floor(df + 1e-9))) * math.sqrt(vx + vy)
+    return math.exp(diff - half), math.exp(diff + half)
