@@ -2,6 +2,7 @@
 make them run something."""
 import json
 import os
+import pty
 import subprocess
 import tempfile
 import unittest
@@ -35,14 +36,17 @@ class Manners(unittest.TestCase):
     def test_usage_errors_have_status_2_and_the_tools_name(self):
         cases = [(PLOT, ["--table", "--png"], "not allowed with"),
                  (PLOT, ["--bogus"], "unrecognized arguments: --bogus"),
-                 (SURVEY, ["--rounds", "0"], "--cycles/--rounds"),
+                 (SURVEY, ["--rounds", "0"], "--rounds: 0 is not between 1 and 30\n"),
+                 (SURVEY, ["--cycles=x"], "--cycles: x is not a whole number between 1 and 30"),
+                 (SURVEY, ["--budget", "-5"], "--budget: -5 is not between 1 and 600"),
+                 (PLOT, ["-o"], "-o: expected one argument"),
                  (SURVEY, ["--repeat", "3"], "--repeat: a survey's trials are one repetition "
                   "each, interleaved; --budget MINUTES sets how long it measures"),
                  (SURVEY, ["--min-time=200"], "--min-time: a survey's trials"),
                  (SURVEY, ["--only", "xterm,foo"], "unknown terminal 'foo'; known: xterm, "),
                  (SURVEY, ["--from", "x.jsonl", "--only", "xterm"], "cannot go with --only"),
                  (SURVEY, ["--from", "x.jsonl", "--settle", "100"], "cannot go with --settle"),
-                 (SURVEY, [f"--cycles={trials.MOST_CYCLES + 1}"], "--cycles/--rounds")]
+                 (SURVEY, [f"--cycles={trials.MOST_CYCLES + 1}"], "--cycles: 31 is not between")]
         for tool, args, says in cases:
             with self.subTest(args):
                 status, _, err = run(tool, *args)
@@ -50,6 +54,31 @@ class Manners(unittest.TestCase):
                 self.assertTrue(err.startswith(os.path.basename(tool) + ": "), err)
                 self.assertIn(says, err)
                 self.assertIn("--help' for more information", err)
+
+    def test_a_terminal_is_neither_what_plot_reads_nor_where_a_png_goes(self):
+        """--png onto a terminal, and no file with a terminal to read, are usage errors; kombalt-plot
+        is run on a pty of its own (standard input and output)."""
+        for args, says in ((["--png", "-"], "--png: standard output is a terminal"),
+                           ([], "no FILE.jsonl given, and standard input is a terminal")):
+            with self.subTest(args):
+                main, side = pty.openpty()
+                try:
+                    done = subprocess.run([PLOT, *args], stdin=side, stdout=side,
+                                          stderr=subprocess.PIPE, timeout=30)
+                finally:
+                    os.close(side)
+                    os.close(main)
+                self.assertEqual(done.returncode, 2)
+                self.assertIn(says, done.stderr.decode())
+
+    def test_a_file_that_cannot_be_written_is_named(self):
+        with tempfile.TemporaryDirectory() as d:
+            source = os.path.join(d, "in.jsonl")
+            with open(source, "w") as f:
+                f.write(lines(record("a", 1000)))
+            status, _, err = run(PLOT, "-o", "/dev/full", source)
+        self.assertEqual(status, 1)
+        self.assertEqual(err, "kombalt-plot: /dev/full: No space left on device\n")
 
     def test_equals_signs_are_taken_as_kombalt_takes_them(self):
         env = dict(os.environ)

@@ -72,14 +72,16 @@ class Chart(unittest.TestCase):
 
     def test_a_hostile_label_stays_text(self):
         self.assertNotIn("\x1b", self.svg)
-        labels = [t.text for t in self.root.iter(SVG + "text") if t.get("class") == "label"]
+        labels = [t.text.split(". ", 1)[-1] for t in self.root.iter(SVG + "text")
+                  if t.get("class") == "label"]
         self.assertIn("Bob's <xterm> & \"st\" | \\ [31m$(touch /tmp/kombalt-pwned)", labels)
 
     def test_each_panel_says_its_unit_and_that_higher_is_better(self):
         units = [t.text for t in self.root.iter(SVG + "text") if t.get("class") == "unit"]
         self.assertIn("characters per second, log scale", units)
         self.assertEqual(units.count("lines per second, log scale"), 3)
-        self.assertEqual(units.count("higher is better \u2192"), 4)
+        self.assertEqual(units.count("ratio, log scale"), 1, "kitty's rounds rank the rows")
+        self.assertEqual(units.count("higher is better \u2192"), 5)
 
     def test_the_ranking_orders_the_rows_and_its_verdicts_stand_beside_them(self):
         groups = figures.group_runs(RUNS)
@@ -94,6 +96,19 @@ class Chart(unittest.TestCase):
         self.assertEqual(verdicts, [chart.verdict_text(p) for p in rk.places() if p.verdict])
         self.assertEqual(len(verdicts), 3, "each against the one above")
         self.assertTrue(all(v.split(": ")[1][0].isdigit() for v in verdicts), verdicts)
+
+    def test_plot_ranks_where_a_label_has_repeated_runs_else_keeps_the_files_order(self):
+        def order(runs):
+            root = ET.fromstring(plot.render(runs))
+            texts = list(root.iter(SVG + "text"))
+            return ([t.get("data-label") for t in texts if t.get("class") == "label"][:3],
+                    len([t for t in texts if t.get("class") == "verdict"]))
+        single = [record("slow", 3000), record("fast", 1000), record("mid", 2000)]
+        self.assertEqual(order(runs_of(*single)), (["slow", "fast", "mid"], 0))
+        runs = []
+        for label, us in (("slow", 3000), ("fast", 1000), ("mid", 2000)):
+            runs += [record(label, us + 10 * k, samples=3) for k in range(3)]
+        self.assertEqual(order(runs_of(*runs)), (["fast", "mid", "slow"], 2))
 
     def test_its_words_stay_legible_at_the_width_of_a_readme(self):
         """Drawn 900 px wide, as a README's column shows it, no text in it is under 12 px."""

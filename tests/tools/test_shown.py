@@ -96,10 +96,9 @@ class ShownFigures(unittest.TestCase):
         self.assertIn(("xterm", "shown"), measures)
         self.assertIn(("xterm", "taken"), measures)
         self.assertNotIn(("wayland", "shown"), measures)
-        notes = {(t.get("data-label"), t.text) for t in root.iter(SVG + "text")
-                 if t.get("class") == "shown-note"}
-        self.assertIn(("dropper", "dropper BIOS: no frame shown"), notes)
-        self.assertIn(("wayland", "wayland DIRECT: not watched"), notes)
+        notes = " ".join(t.text for t in root.iter(SVG + "text") if t.get("class") == "shown-note")
+        self.assertIn("BIOS, no frame shown: dropper", notes)
+        self.assertIn("DIRECT, not watched: wayland", notes)
         legend = [t.text for t in root.iter(SVG + "text") if t.get("class") == "legend"]
         self.assertIn("shown", legend)
         self.assertIn("taken in", legend)

@@ -321,10 +321,18 @@ def _panel(groups, cols, part, x0, panel_top, rows_top, both):
                            f'x="{x0 + (8 if left else PANEL_WIDTH - 4):.1f}" y="{my + 4:.1f}" '
                            f'font-size="13" text-anchor="{"start" if left else "end"}" '
                            'fill="#666">margins</text>')
-    for k, (name, method, note, data) in enumerate(notes):
-        out.append(_note(x0 + 8, bottom + 68 + 16 * k, f"{name} {NAMES[method]}: {note}",
-                         "shown-note", data))
-    return out, len(notes)
+    # One note a method and reason, naming its terminals, wrapped to the panel's width.
+    said = {}
+    for name, method, note, _ in notes:
+        said.setdefault((method, note), []).append(name)
+    lines = []
+    for (method, note), names in said.items():
+        data = f'data-part={quoteattr(part)} data-method={quoteattr(method)}'
+        text = f"{NAMES[method]}, {note}: {', '.join(names)}"
+        lines += [(line, data) for line in textwrap.wrap(text, int(PANEL_WIDTH / 7))]
+    for k, (line, data) in enumerate(lines):
+        out.append(_note(x0 + 8, bottom + 68 + 16 * k, line, "shown-note", data))
+    return out, len(lines)
 
 
 def _note(x, y, text, cls, data):

@@ -3,6 +3,7 @@
 a failure, and never a traceback."""
 import argparse
 import os
+import re
 import sys
 
 from . import version
@@ -39,8 +40,30 @@ class Parser(argparse.ArgumentParser):
     def format_help(self):
         return super().format_help().replace("usage:", "Usage:", 1)
 
+    def parse_args(self, args=None, namespace=None):
+        self._typed = list(sys.argv[1:] if args is None else args)
+        return super().parse_args(args, namespace)
+
     def error(self, message):
+        # "argument --cycles/--rounds: ..." said as "--rounds: ...", by the name the user typed.
+        m = re.match(r"argument ([^:]+): (.*)", message, re.S)
+        if m:
+            names = m.group(1).split("/")
+            typed = [n for n in names
+                     if any(a == n or a.startswith(n + "=") for a in getattr(self, "_typed", []))]
+            message = f"{(typed or names)[-1]}: {m.group(2)}"
         raise usage_error(self.prog, message)
+
+
+def count(low, high):
+    """A whole number from low to high, as an option's type."""
+    def parse(text):
+        if not text.isdigit() or not low <= int(text) <= high:
+            what = "" if re.fullmatch(r"-?[0-9]+", text) else "a whole number "
+            raise argparse.ArgumentTypeError(f"{clean(text)} is not {what}between {low} and "
+                                             f"{high}")
+        return int(text)
+    return parse
 
 
 def usage_error(prog, message):

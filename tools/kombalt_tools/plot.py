@@ -2,7 +2,7 @@
 import os
 import sys
 
-from . import chart, cli, figures, records, table
+from . import chart, cli, figures, ranking, records, table
 
 PROG = "kombalt-plot"
 
@@ -25,11 +25,20 @@ def parser():
     return p
 
 
-def captions(runs):
+def captions(runs, ranked):
     day = figures.shared_day(runs)
     lines = [f"{len(runs)} run{'s' if len(runs) != 1 else ''}"
              + (f", {day}" if day else "") + ": each mark the median rate of its part and method"]
+    if ranked:
+        lines.append("Rows in the order of the ranking, each label's ratio to the best with its "
+                     "95 % interval over its cycles or runs")
     return lines
+
+
+def _ranks(groups):
+    """Whether the groups can be ranked with intervals: some label has several units (a
+    survey's cycles or rounds, or repeated runs)."""
+    return any(len(figures.units(g, c)) > 1 for g in groups for c in figures.columns(g.runs))
 
 
 def render(runs, as_table=False, as_png=False):
@@ -37,23 +46,43 @@ def render(runs, as_table=False, as_png=False):
     cols = figures.columns(runs)
     if as_table:
         return "\n".join(table.rate_table(groups, cols)) + "\n"
-    text = chart.svg(groups, cols, "KOMBALT: how fast each terminal takes in its screens",
-                     captions(runs))
+    places = None
+    if len(groups) > 1 and _ranks(groups):
+        rk = ranking.rank(groups, cols)
+        groups, places = rk.groups, rk.places()
+    both = chart.with_shown(groups)
+    title = ("KOMBALT: how fast each terminal shows (dots) and takes in (rings) its screens"
+             if both else "KOMBALT: how fast each terminal takes in its screens")
+    text = chart.svg(groups, cols, title, captions(runs, places is not None), places)
     return chart.png(text) if as_png else text
 
 
 def emit(data, output):
+    data = data if isinstance(data, bytes) else data.encode("utf-8")
     if output == "-":
-        out = sys.stdout.buffer
-        out.write(data if isinstance(data, bytes) else data.encode("utf-8"))
-        out.flush()
+        try:
+            sys.stdout.buffer.write(data)
+            sys.stdout.buffer.flush()
+        except BrokenPipeError:
+            raise
+        except OSError as e:
+            raise cli.Failure(f"standard output: {e.strerror}")
         return
-    with open(output, "wb") as f:
-        f.write(data if isinstance(data, bytes) else data.encode("utf-8"))
+    try:
+        with open(output, "wb") as f:
+            f.write(data)
+    except OSError as e:
+        raise cli.Failure(f"{cli.clean(output)}: {e.strerror}")
 
 
 def main(argv):
     args = parser().parse_args(argv)
+    if args.png and args.output == "-" and sys.stdout.isatty():
+        raise cli.usage_error(PROG, "--png: standard output is a terminal: give -o FILE.png, "
+                              "or send it to a file or a pipe")
+    if "-" in args.files and sys.stdin.isatty():
+        raise cli.usage_error(PROG, "no FILE.jsonl given, and standard input is a terminal: "
+                              "give the results of kombalt --json, or pipe them in")
     runs = records.read_runs(args.files, PROG, args.skip_bad)
     if not runs:
         names = "standard input" if args.files == ["-"] else ", ".join(args.files)

@@ -26,14 +26,14 @@ def parser():
                    "rates) and DIR/survey.svg (the chart); the ranking\nalso goes to standard "
                    "output, the progress to standard error.",
                    epilog=f"Report problems and read more: {cli.readme_path(__file__)}")
-    p.add_argument("--budget", type=_count(1, 600), metavar="MINUTES",
+    p.add_argument("--budget", type=cli.count(1, 600), metavar="MINUTES",
                    help=f"the survey's time, start-ups included (default {DEFAULT_BUDGET})")
-    p.add_argument("--cycles", "--rounds", dest="cycles", type=_count(1, trials.MOST_CYCLES),
+    p.add_argument("--cycles", "--rounds", dest="cycles", type=cli.count(1, trials.MOST_CYCLES),
                    metavar="N", help="at most N cycles, however sure the ranking is before")
     p.add_argument("--control", metavar="NAME", help="one terminal twice, as NAME and "
                    "'NAME (control)': the survey says whether it tells the two apart, which it "
                    "should almost never do")
-    p.add_argument("--settle", type=_count(50, version.MAX_SETTLE_MS), metavar="MS",
+    p.add_argument("--settle", type=cli.count(50, version.MAX_SETTLE_MS), metavar="MS",
                    help=f"the longest settle around a trial (default {DEFAULT_SETTLE}); the "
                    "fixed one of a window not watched")
     p.add_argument("--no-watch", action="store_true", help="no watcher of the windows: the "
@@ -41,7 +41,7 @@ def parser():
     p.add_argument("--no-margins", action="store_true", help="passed on to kombalt: the "
                    "side-by-side panes repainted in every terminal, none scrolled inside "
                    "left/right margins, so that all are driven alike")
-    p.add_argument("--timeout", type=_count(1, 3600), default=240,
+    p.add_argument("--timeout", type=cli.count(1, 3600), default=240,
                    help="seconds kombalt may take to answer in a trial (default 240)")
     p.add_argument("--only", metavar="LIST", help="only these terminals, by name, comma-separated "
                    "(see --list)")
@@ -57,15 +57,6 @@ def parser():
         p.add_argument(gone, dest=gone[2:].replace("-", "_"), metavar="N", help="refused: a "
                        "survey's trials are one repetition each (see --budget)")
     return p
-
-
-def _count(low, high):
-    def parse(text):
-        if not text.isdigit() or not low <= int(text) <= high:
-            raise ValueError
-        return int(text)
-    parse.__name__ = f"number from {low} to {high}"
-    return parse
 
 
 def main(argv):
