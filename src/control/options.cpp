@@ -56,7 +56,8 @@ std::string usageText(const std::string& readme) {
          "  --trials SOCKET  take part in kombalt-survey's interleaved trials, which it\n"
          "                   runs over the Unix socket SOCKET (implies --batch)\n"
          "  -h, --help, /?   show this help\n"
-         "  --version        show the version, the licence and the test text it reads\n"
+         "  --version, -v, -V\n"
+         "                   show the version, the licence and the test text it reads\n"
          "  --               end of the options\n"
          "\n"
          "Keys: Left/Right and Enter answer the opening prompt, Escape declines it; any\n"
@@ -179,6 +180,7 @@ Result<Options> parseOptions(int argc, const char* const* argv) {
                    "itself; it takes no --repeat, --min-time, --settle or --comment");
   const std::vector<std::string>& a = o.arguments;
   if (!a.empty() && (a[0] == "-h" || a[0] == "/?")) o.help = true;
+  if (!a.empty() && (a[0] == "-v" || a[0] == "-V")) o.version = true;
   if (!a.empty()) o.methods = methodsOf(a[0]);  // later arguments are not looked at
   return o;
 }

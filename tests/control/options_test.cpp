@@ -83,6 +83,12 @@ TEST(Options, LongOptionsAnywhereAndTheMethodArgument) {
       {"-h", {"-h"}, true, "", with([](Options& o) { o.help = true, o.arguments = {"-h"}; })},
       {"/?", {"/?"}, true, "", with([](Options& o) { o.help = true, o.arguments = {"/?"}; })},
       {"version", {"--version"}, true, "", with([](Options& o) { o.version = true; })},
+      {"-v", {"-v"}, true, "", with([](Options& o) { o.version = true, o.arguments = {"-v"}; })},
+      {"-V", {"-V"}, true, "", with([](Options& o) { o.version = true, o.arguments = {"-V"}; })},
+      {"-x measures both", {"-x"}, true, "", with([](Options& o) { o.arguments = {"-x"}; })},
+      {"-v second is no version", {"/BIOS", "-v"}, true, "", with([](Options& o) {
+         o.arguments = {"/BIOS", "-v"}, o.methods = MethodSelection::BiosOnly;
+       })},
       {"repeat 0", {"--repeat", "0"}, false, "--repeat: \'0\' is not a number from 1 to 100", {}},
       {"repeat x", {"--repeat", "x"}, false, "--repeat: \'x\' is not a number from 1 to 100", {}},
       {"repeat 101",

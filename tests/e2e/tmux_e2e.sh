@@ -485,6 +485,9 @@ CHECK
     done
     [ "$("$kombalt" --version | head -1)" = "kombalt $KOMBALT_VERSION" ] || fail "--version"
     "$kombalt" --version | grep -qx "License: MIT" || fail "--version names no licence"
+    for short in -v -V; do  # with no terminal: a run would fail, the version needs none
+      [ "$("$kombalt" "$short" </dev/null 2>&1)" = "$("$kombalt" --version)" ] || fail "$short"
+    done
     [ "$("$kombalt" --help | tail -2 | head -1)" = "Report problems and read more (the README):" ] ||
       fail "--help's last lines: $("$kombalt" --help | tail -2)"
     readme=$("$kombalt" --help | tail -1 | sed 's/^  //')
