@@ -185,8 +185,12 @@ class FromAnEarlierSurvey(unittest.TestCase):
         status, _, err, md = self.from_file(lines(record("a", 1000),
                                                   record("b", 900, methods=("bios",))))
         self.assertEqual(status, 0, err)
-        self.assertIn("2 runs (not a survey)", md.splitlines()[0])
+        self.assertTrue(md.startswith("Comparison of 80 x 25 terminals, 2 runs (not a survey)"),
+                        md.splitlines()[0])
         self.assertIn("| not run |", md)
+        self.assertIn("margins | runs |", md)
+        self.assertIn("Welch's", md)
+        self.assertNotIn("cycle", md)
 
     def test_a_chart_that_cannot_be_written_fails_the_survey(self):
         with tempfile.TemporaryDirectory() as d:

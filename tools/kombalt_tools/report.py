@@ -19,6 +19,24 @@ CAPTION = ("Each cycle of the survey's trials takes every part and method once i
            "the time or more, \"at least\" below: the pty's pace, not the terminal's) is left "
            "out of their ratio taken in; their ratio shown keeps it, the window's last frame "
            "being each terminal's own.")
+RUNS_CAPTION = ("These runs are no survey's: each run of a label is one unit, taken on its own "
+                "(minutes apart, nothing interleaved). A run's figure is the geometric mean of its "
+                "rates over the parts and methods; a ratio of two labels is the ratio of the "
+                "geometric means of their runs' figures, the centre of its 95 % interval (Welch's, "
+                "over the logarithms, each label's variance its own); a label of one run gives a "
+                "ratio without an interval. The tables give each label's median rate of its runs. Verdicts as in a survey: \"clearly "
+                "faster\" where the 95 % interval excludes 1, \"about equal\" where the 90 % "
+                "interval lies within 0.95–1.05, \"not sure yet\" otherwise: more runs narrow "
+                "it. A part and method both labels took in at the writer's limit (\"at least\" "
+                "below) is left out of their ratio.")
+
+
+def unit_word(runs):
+    """What a comparison of these records repeats: a survey's cycles, an earlier survey's
+    rounds, or plain runs."""
+    if any(r.trials for r in runs):
+        return "cycles"
+    return "rounds" if any(r.survey_round for r in runs) else "runs"
 
 
 def header(runs):
@@ -40,7 +58,8 @@ def header(runs):
         what = f"{len(runs)} run{'s' if len(runs) != 1 else ''} (not a survey)"
     day = figures.shared_day(runs) or "several days"
     cut = any(r.survey and not r.survey["complete"] for r in runs)
-    return (f"Survey of {size} terminals, {what}, {where}, {day}"
+    kind = "Survey" if cycles or rounds else "Comparison"
+    return (f"{kind} of {size} terminals, {what}, {where}, {day}"
             + (" (interrupted: the cycles it took whole)" if cut else ""))
 
 
@@ -74,12 +93,12 @@ def _to_best(s):
     return "–" if s.to_best is None else s.to_best.text()
 
 
-def ranking_table(rk):
+def ranking_table(rk, unit="cycles"):
     shown = rk.measure == figures.SHOWN
     measure = "shown" if shown else "taken in"
     lines = [f"| rank | terminal | {measure}: ratio to the best | against the one above |"
              + (" taken in: ratio to the best |" if shown else "")
-             + " scrolled in left/right margins | cycles |",
+             + f" scrolled in left/right margins | {unit} |",
              "|---:|---|---:|---|" + ("---:|" if shown else "") + "---|---:|"]
     for s in rk.standings:
         taken = f" {score(rk.taken.get(s.group.name))} |" if shown else ""
@@ -119,7 +138,7 @@ def left_out_lines(rk):
 
 
 def ratio_table(groups, cols, measure, ranked):
-    """Each part and method's rate (median of the cycles) and its ratio to the best's."""
+    """Each part and method's rate (median of the cycles or runs) and its ratio to the best's."""
     head = "| terminal | " + " | ".join(f"{c.title} ({c.unit}/s)" for c in cols) + " |"
     lines = [head, "|---|" + "|".join("---:" for _ in cols) + "|"]
     for g in groups:
@@ -187,26 +206,30 @@ def write(runs, out, say):
              "in (the terminal's answer to a request after the last byte) beside:" if shown else
              "Ranked by what the terminals took in (the answer to a request after the last "
              "byte); no window was watched:", ""]
-    text += ranking_table(rk)
+    unit = unit_word(runs)
+    text += ranking_table(rk, unit)
     if rk.apart:
         text += ["", "Not watched (listed apart, never in the ranking above):", ""] + apart_table(rk)
-    text += left_out_lines(rk) + control_lines(ctrl) + ["", CAPTION] + survey_lines(runs)
+    text += left_out_lines(rk) + control_lines(ctrl)
+    text += ["", RUNS_CAPTION if unit == "runs" else CAPTION] + survey_lines(runs)
     ordered = rk.groups
     if shown:
-        text += ["", "Rates shown, median of the cycles, and their ratio to the best:", ""]
+        text += ["", f"Rates shown, median of the {unit}, and their ratio to the best:", ""]
         text += ratio_table(ordered, cols, figures.SHOWN, [s.group for s in rk.standings])
         text += ["", "Frames shown of the steps drawn (at the watcher's sampling):", ""]
         text += table.frames_table(ordered, cols)
-    text += ["", "Rates taken in, median of the cycles, and their ratio to the best:", ""]
+    text += ["", f"Rates taken in, median of the {unit}, and their ratio to the best:", ""]
     text += ratio_table(ordered, cols, figures.TAKEN, ordered)
     text += settle_lines(ordered)
     with open(os.path.join(out, "survey.md"), "w", encoding="utf-8") as f:
         f.write("\n".join(text) + "\n")
     what = "shown" if shown else "taken in"
+    one = unit[:-1]
     captions = [header(runs), f"Rows in the order of the ranking by what was {what}; each "
                 "terminal's ratio to the best with its 95 % interval, and each part's median "
-                "rate of the cycles with whiskers from the slowest to the fastest cycle"]
-    svg = chart.svg(ordered, cols, f"KOMBALT survey: how fast each terminal "
+                f"rate of the {unit} with whiskers from the slowest to the fastest {one}"]
+    kind = "survey" if unit != "runs" else "comparison"
+    svg = chart.svg(ordered, cols, f"KOMBALT {kind}: how fast each terminal "
                     f"{'shows' if shown else 'takes in'} its screens", captions, rk.places())
     with open(os.path.join(out, "survey.svg"), "w", encoding="utf-8") as f:
         f.write(svg)
