@@ -13,5 +13,5 @@ while IFS= read -r file; do
   rm -f "$root/$file"
 done < "$manifest"
 rmdir "$root/lib/kombalt" "$root/share/kombalt/python/kombalt_tools" "$root/share/kombalt/python" \
-  "$root/share/kombalt" "$root/share/doc/kombalt" 2>/dev/null || true
+  "$root/share/kombalt" "$root/share/doc/kombalt/docs" "$root/share/doc/kombalt" 2>/dev/null || true
 echo "removed kombalt from $root"

@@ -22,9 +22,13 @@ export PATH="$root/bin:$PATH"
 version=$(kombalt --version)
 grep -qxF "test text: $root/lib/kombalt/KOMBALT.\$\$\$ (present)" <<< "$version" || fail "--version: $version"
 readme="$root/share/doc/kombalt/README.md"
-[ -f "$readme" ] && [ -f "$root/share/doc/kombalt/results-json.md" ] || fail "no README or record document"
+[ -f "$readme" ] && [ -f "$root/share/doc/kombalt/docs/results-json.md" ] || fail "no README or record document"
+# The README's links and pictures lead to files installed beside it.
+for target in $(grep -oE '\]\((docs/[^)#]+)' "$readme" | sed 's/^](//' | sort -u); do
+  [ -f "$root/share/doc/kombalt/$target" ] || fail "the installed README points at $target, not installed"
+done
 [ "$(kombalt --help | tail -1)" = "  $readme" ] || fail "kombalt --help points at $(kombalt --help | tail -1)"
-for tool in kombalt-plot kombalt-survey; do
+for tool in kombalt-plot kombalt-survey kombalt-watch; do
   [ -x "$root/bin/$tool" ] || fail "no $tool beside the program"
   "$tool" --help | grep -q "^Usage: $tool" || fail "$tool --help"
   "$tool" --help | grep -qF "$readme" || fail "$tool --help does not point at the installed README"

@@ -20,7 +20,8 @@ grep -qw "python3" <<< "$depends" || fail "Depends: $depends"
 contents=$(dpkg-deb -c "$deb")
 for f in usr/bin/kombalt-plot usr/bin/kombalt-survey usr/share/man/man1/kombalt-plot.1.gz \
   usr/share/man/man1/kombalt-survey.1.gz usr/share/doc/kombalt/copyright \
-  usr/share/doc/kombalt/README.md usr/share/doc/kombalt/results-json.md \
+  usr/share/doc/kombalt/README.md usr/share/doc/kombalt/docs/results-json.md \
+  usr/share/doc/kombalt/docs/survey.svg \
   usr/share/kombalt/python/kombalt_tools/records.py; do
   grep -qF "./$f" <<< "$contents" || fail "no $f in the package"
 done

@@ -62,7 +62,25 @@ const char kUsage[] =
     "                  window), so that what maps the window can be started after it\n"
     "  --out FILE      the lines go there instead of standard output (a new file, or an\n"
     "                  earlier change log: nothing else is written over)\n"
-    "  --version       the version\n";
+    "  --version       the version\n"
+    "\n"
+    "Report problems and read more (the README):\n";
+
+// The README beside this installation (PREFIX/share/doc/kombalt, the watcher being in
+// PREFIX/bin), else the source tree's for a watcher run from its build.
+std::string readmePath() {
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) {
+    std::string dir(exe, size_t(n));
+    dir.erase(dir.find_last_of('/') + 1);
+    char resolved[4096];
+    const std::string installed = dir + "../share/doc/kombalt/README.md";
+    if (access(installed.c_str(), R_OK) == 0 && realpath(installed.c_str(), resolved))
+      return resolved;
+  }
+  return access(KOMBALT_SOURCE_README, R_OK) == 0 ? KOMBALT_SOURCE_README : "README.md";
+}
 
 int usageError(const std::string& why) {
   fprintf(stderr, "kombalt-watch: %s\nTry 'kombalt-watch --help' for more information.\n",
@@ -89,7 +107,7 @@ int parse(int argc, char** argv, Options& o, bool& done) {
       return true;
     };
     if (arg == "--help" || arg == "-h") {
-      fputs(kUsage, stdout);
+      printf("%s  %s\n", kUsage, readmePath().c_str());
       done = true;
       return 0;
     }
