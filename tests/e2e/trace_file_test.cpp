@@ -1,6 +1,7 @@
 // --trace never writes over a file the user keeps: what it refuses is refused before the
 // terminal is touched, and a trace that could not be written whole fails the run.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -45,6 +46,9 @@ TEST_F(TraceFile, WhatItRefusesIsLeftAsItWasAndTheTerminalUntouched) {
   std::ofstream(path("earlier")) << "# kombalt trace 1.5.0: ...\n";
   ASSERT_EQ(symlink(path("earlier").c_str(), path("link").c_str()), 0);
   ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  // The run's own test text beside the program, and its report in the current directory.
+  const std::string exe = KOMBALT_EXE;
+  const std::string testText = exe.substr(0, exe.rfind('/') + 1) + "KOMBALT.$$$";
   const struct {
     std::vector<std::string> args;
     const char* file;  // what must stay as it was ("" for none)
@@ -55,9 +59,12 @@ TEST_F(TraceFile, WhatItRefusesIsLeftAsItWasAndTheTerminalUntouched) {
       {{"--trace", path("fifo")}, "", "not a regular file"},
       {{"--trace", path("same"), "--json", path("same")}, "", "the --json file"},
       {{"--trace", dir_ + "/./same", "--json=" + path("same")}, "", "the --json file"},
+      {{"--trace", testText}, testText.c_str(), "is not an earlier trace"},
+      {{"--trace", "KOMBALT.RES"}, "", "report"},
   };
+  const bool hadReport = access("KOMBALT.RES", F_OK) == 0;
   for (const auto& c : cases) {
-    const std::string file = *c.file ? path(c.file) : "";
+    const std::string file = !*c.file ? "" : *c.file == '/' ? c.file : path(c.file);
     const std::string before = file.empty() ? "" : text(file);
     PtyTerminal t;
     std::string err;
@@ -68,6 +75,7 @@ TEST_F(TraceFile, WhatItRefusesIsLeftAsItWasAndTheTerminalUntouched) {
       EXPECT_EQ(text(file), before) << file;
     }
     EXPECT_NE(access(path("same").c_str(), F_OK), 0) << "the refused trace was left behind";
+    EXPECT_EQ(access("KOMBALT.RES", F_OK) == 0, hadReport) << "a trace left as the report";
   }
 }
 

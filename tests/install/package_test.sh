@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Debian package of a Release build passes lintian (no error, no warning but the placeholder
-# maintainer address): the binary stripped, the manual pages and changelog compressed, the
+# maintainer address, which plain lintian reports as the README says): the binary stripped, the manual pages and changelog compressed, the
 # copyright and the dependencies of kombalt-plot and kombalt-survey in place. Skipped where
 # lintian is not installed.
 # Usage: package_test.sh SOURCE_DIR
@@ -26,4 +26,13 @@ for f in usr/bin/kombalt-plot usr/bin/kombalt-survey usr/share/man/man1/kombalt-
   grep -qF "./$f" <<< "$contents" || fail "no $f in the package"
 done
 "$src/scripts/lint-package.sh" "$deb" || fail "lintian"
+# Plain lintian says what the README says: the placeholder address, once in the control file's
+# Maintainer and once for each version of the changelog, and nothing else.
+plain=$(lintian "$deb" 2>&1 | grep -v '^running with root privileges is not recommended!$')
+versions=$(grep -c '^kombalt (' "$src/packaging/changelog")
+[ "$(grep -c '^E: kombalt: bogus-mail-host Maintainer kombalt@localhost$' <<< "$plain")" = 1 ] &&
+  [ "$(grep -c '^E: kombalt: bogus-mail-host-in-debian-changelog kombalt@localhost (for version ' <<< "$plain")" = "$versions" ] &&
+  [ "$(wc -l <<< "$plain")" = $((versions + 1)) ] || fail "plain lintian says: $plain"
+grep -qF "one \`bogus-mail-host-in-debian-changelog\` for each of the changelog's versions" "$src/README.md" ||
+  fail "the README does not say what lintian says"
 echo "PASS: the package is lintian clean"

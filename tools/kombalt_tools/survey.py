@@ -52,7 +52,8 @@ def parser():
     p.add_argument("--program", metavar="PATH", help="the kombalt to run (default: the one beside "
                    "this tool, else on PATH)")
     p.add_argument("--from", dest="source", metavar="FILE", help="run nothing: the ranking, tables "
-                   "and chart of an earlier survey.jsonl")
+                   "and chart of an earlier survey.jsonl, or of your own kombalt --json runs "
+                   "(each run a unit: Welch's interval over each label's runs)")
     for gone in ("--repeat", "--min-time"):
         p.add_argument(gone, dest=gone[2:].replace("-", "_"), metavar="N", help="refused: a "
                        "survey's trials are one repetition each (see --budget)")
