@@ -71,7 +71,7 @@ Drawn drawRun(bool margins) {
 
 class Drawing : public ::testing::TestWithParam<bool> {};
 
-TEST_P(Drawing, EveryPartSendsNoMoreThanItsScreensNeedInOneWriteAStep) {
+TEST_P(Drawing, EveryPartSendsAtMostItsScreensOneWriteAStep) {
   const Drawn d = drawRun(GetParam());
   ASSERT_TRUE(d.outcome.finished);
   ASSERT_EQ(d.least.size(), size_t(2 * kPartCount)) << "two stamps a timed run";

@@ -132,7 +132,7 @@ Pass runPass(const PaneCase& c, MethodSelection only, const std::string& text, i
 class TwoPanes : public ::testing::TestWithParam<PaneCase> {};
 
 // Direct and Bios get there differently and must show the same screens, each the VRAM's.
-TEST_P(TwoPanes, BothMethodsShowTheSameScreensWithLabelsInSteps) {
+TEST_P(TwoPanes, BothMethodsShowTheSameScreensEachStep) {
   const PaneCase& c = GetParam();
   const std::string text = numberedText(300);
   const Pass direct = runPass(c, MethodSelection::VramOnly, text);

@@ -1,7 +1,8 @@
 """The README and docs/ as a reader meets them: every Markdown table renders (a separator row
 under its header, as many cells in every row), every link and picture leads to a file and a
-heading that exist, the README's first screen holds the quick comparison, and the options the
-README and the manual pages list are the ones each --help lists."""
+heading that exist, the README's first screen holds the quick comparison, the options the
+README and the manual pages list are the ones each --help lists, and make test's lines fit
+120 columns."""
 import glob
 import os
 import re
@@ -176,6 +177,19 @@ class Options(unittest.TestCase):
             text = f.read()
         for name in ("kombalt-plot", "kombalt-survey", "kombalt-watch"):
             self.assertIn(f"`{name}`", text)
+
+
+class TestNames(unittest.TestCase):
+    # ctest pads each line of `make test` to its longest name: 44 columns beside the name.
+    LONGEST = 120 - 44
+
+    def test_make_tests_lines_fit_120_columns(self):
+        done = subprocess.run(["ctest", "-N"], cwd=os.environ["KOMBALT_BUILD"],
+                              capture_output=True, text=True, timeout=60)
+        names = re.findall(r"^\s*Test\s+#\d+: (.+)$", done.stdout, re.M)
+        self.assertTrue(names)
+        long = [n for n in names if len(n) > self.LONGEST]
+        self.assertEqual(long, [], f"names over {self.LONGEST} characters")
 
 
 if __name__ == "__main__":

@@ -562,7 +562,7 @@ std::string toolsReading(const nlohmann::json& record, const char* part, const c
 
 // The first counted stamp of a part unanswered: the program's summary, its record and the tools
 // count the same five samples timed by write() and give them the same median.
-TEST(Answers, AnUnansweredFirstStampLeavesTheSameSamplesInTheSummaryTheRecordAndTheTools) {
+TEST(Answers, AnUnansweredFirstStampLeavesOneSetOfSamplesEverywhere) {
   PtyTerminal t;
   // The probe's request and the round trip's five, Paging's warm-up and six repetitions, the
   // full-screen scroll's warm-up and the start stamp of its first repetition.
@@ -747,7 +747,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LateOwedAnswers,
     ::testing::Values(
         // The probe gives up on its DA1 after a second; a stamp's status answer comes first.
-        OutOfOrder{"DA1AfterAStampsAnswerThenASignal", "\x1b[?62", 1500, 24, "\x1b[5n", 2},
+        OutOfOrder{"DA1AfterAStampThenSignal", "\x1b[?62", 1500, 24, "\x1b[5n", 2},
         // The probe's status answer after its DA1 (the barrier is then the cursor request),
         // with the round trip's first request on its way.
         OutOfOrder{"StatusAfterDA1ThenASignal", "\x1b[0n", 150, 24, "\x1b[6n", 2},

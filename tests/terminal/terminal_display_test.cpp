@@ -457,7 +457,7 @@ std::string randomText(std::mt19937& rng, int maxLen) {
   return s;
 }
 
-TEST_P(RandomServices, LibvtermAgreesWithTheMemoryDisplay) {
+TEST_P(RandomServices, LibvtermAgreesWithMemoryDisplay) {
   const RandomCase& c = GetParam();
   VtermRig rig(c.rows, c.columns, c.margins ? withMargins() : TerminalCaps{});
   std::mt19937 rng(c.seed);
