@@ -50,7 +50,7 @@ def parser():
     p.add_argument("--out", metavar="DIR", help="where the results go (default "
                    "kombalt-survey-DATE)")
     p.add_argument("--program", metavar="PATH", help="the kombalt to run (default: the one beside "
-                   "this tool, else on PATH)")
+                   "this tool or, from a build, the build's, else on PATH)")
     p.add_argument("--from", dest="source", metavar="FILE", help="run nothing: the ranking, tables "
                    "and chart of an earlier survey.jsonl, or of your own kombalt --json runs "
                    "(each run a unit: Welch's interval over each label's runs)")
@@ -107,7 +107,10 @@ def choose(only):
 
 def find_program(given):
     here = os.path.dirname(os.path.realpath(sys.argv[0]))
-    candidates = [given] if given else [os.path.join(here, "kombalt"), shutil.which("kombalt")]
+    # Beside this tool once installed; in a build, build/src/kombalt beside build/tools.
+    candidates = [given] if given else [os.path.join(here, "kombalt"),
+                                        os.path.join(here, "..", "src", "kombalt"),
+                                        shutil.which("kombalt")]
     for c in candidates:
         if c and os.path.isfile(c) and os.access(c, os.X_OK):
             return os.path.realpath(c)
