@@ -594,21 +594,44 @@ TEST(Answers, AnUnansweredFirstStampLeavesOneSetOfSamplesEverywhere) {
 // terminal's pace; the DIRECT parts' whole screens wait for room in the pty however quick the
 // reader, and are left unjudged here); one that reads slowly leaves it waiting for room in every
 // part (bound by the terminal). libvterm says it has left/right margins: only the side-by-side
-// BIOS scroll scrolls inside them, and none does with --no-margins.
+// BIOS scroll scrolls inside them, and none does with --no-margins. On a loaded machine this
+// test's reader is no quick terminal (it waits for a CPU too): where it waited for one for more
+// than 2 % of the run, the quick reader's writer need only be busier than the slow one's.
+uint64_t runQueueWaitNanos() {
+  std::ifstream in("/proc/thread-self/schedstat");
+  uint64_t cpu = 0, wait = 0;
+  in >> cpu >> wait;
+  return wait;
+}
+
 TEST(Bound, AQuickTerminalLeavesTheWriterBoundAndASlowOneItself) {
+  std::map<std::string, double> quickBusy;
   for (const bool slow : {false, true}) {
     SCOPED_TRACE(slow ? "slow" : "quick");
     PtyTerminal t;
     t.screenless = true;
     t.readPauseMicros = slow ? 3000 : 0;
     t.keepOutput = false;
+    const uint64_t waited = runQueueWaitNanos();
+    const auto started = std::chrono::steady_clock::now();
     const nlohmann::json j = batchRun(t, {"--repeat", "3"});
+    const double wall = double(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now() - started)
+                                   .count());
+    const bool quiet = double(runQueueWaitNanos() - waited) < 0.02 * wall;
     ASSERT_TRUE(j.is_object()) << "no JSON line";
     for (const auto& [name, part] : j["parts"].items())
       for (const char* m : {"direct", "bios"}) {
         SCOPED_TRACE(name + " " + m);
-        if (slow || std::string(m) == "bios") {
-          EXPECT_EQ(part[m]["bound"], slow ? "terminal" : "writer") << part[m]["busy"];
+        const double busy = part[m]["busy"].get<double>();
+        if (slow) {
+          EXPECT_EQ(part[m]["bound"], "terminal") << busy;
+        } else if (std::string(m) == "bios" && quiet) {
+          EXPECT_EQ(part[m]["bound"], "writer") << busy;
+        }
+        if (std::string(m) == "bios" && !slow) quickBusy[name] = busy;
+        if (std::string(m) == "bios" && slow) {
+          EXPECT_GT(quickBusy[name], busy + 0.1) << "the quick reader's writer is no busier";
         }
         EXPECT_EQ(part[m]["margins"], name == "side_by_side_scroll" && std::string(m) == "bios");
       }
@@ -737,6 +760,7 @@ TEST_P(LateOwedAnswers, AreTakenInHoweverTheyCome) {
         t.runUntil([&] { return occurrences(t.output, c.request) >= c.signalAfter; }, 30000))
         << ::testing::PrintToString(t.output.substr(0, 300));
     kill(t.pid(), SIGTERM);
+    t.dueWithin(20);  // the held answer comes after the signal, well inside the drain
   }
   const int status = t.finish(30000);
   EXPECT_TRUE(WIFSIGNALED(status) || WIFEXITED(status)) << "status " << status;
@@ -746,11 +770,12 @@ TEST_P(LateOwedAnswers, AreTakenInHoweverTheyCome) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LateOwedAnswers,
     ::testing::Values(
-        // The probe gives up on its DA1 after a second; a stamp's status answer comes first.
-        OutOfOrder{"DA1AfterAStampThenSignal", "\x1b[?62", 1500, 24, "\x1b[5n", 2},
+        // The probe gives up on its DA1 after a second; a stamp's status answer comes first,
+        // DA1's after the signal.
+        OutOfOrder{"DA1AfterAStampThenSignal", "\x1b[?62", 10000, 24, "\x1b[5n", 2},
         // The probe's status answer after its DA1 (the barrier is then the cursor request),
-        // with the round trip's first request on its way.
-        OutOfOrder{"StatusAfterDA1ThenASignal", "\x1b[0n", 150, 24, "\x1b[6n", 2},
+        // with the round trip's first request on its way, and after the signal.
+        OutOfOrder{"StatusAfterDA1ThenASignal", "\x1b[0n", 10000, 24, "\x1b[6n", 2},
         // The width's cursor report after DA1, on a terminal the run ends on at once.
         OutOfOrder{"WidthAfterDA1ThenTheExit", "\x1b[1;2R", 60, 10, "", 0}),
     [](const auto& p) { return std::string(p.param.name); });

@@ -147,6 +147,13 @@ class PtyTerminal {
     return status_;
   }
 
+  // Every answer held back comes at the latest `ms` from now: after a signal, so that it comes
+  // while the program takes in what it is owed, however slow the machine was until then.
+  void dueWithin(int ms) {
+    const auto by = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (Due& d : due_) d.at = std::min(d.at, by);
+  }
+
   // What the shell reads once the program has ended and every late answer has come.
   std::string shellInput() {
     while (!due_.empty()) {
