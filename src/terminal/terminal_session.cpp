@@ -149,11 +149,13 @@ void TerminalSession::measureRoundTrip() {
   roundTrip_ = int64_t(medianMicros(trips, kTrips));
 }
 
+// The request is owed before it is sent: a signal right after the write must wait for its answer
+// too, or the drain would count that answer for an older one and leave the older for the shell.
 uint32_t TerminalSession::ask(std::string_view bytes,
                               std::initializer_list<InputEvent::Kind> answers) {
-  writeRaw(bytes);
   for (const InputEvent::Kind kind : answers) open_.push_back({nextSerial_++, kind});
   setAwaitedReplies(int(open_.size()));
+  writeRaw(bytes);
   return nextSerial_ - 1;
 }
 

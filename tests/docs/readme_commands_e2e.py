@@ -61,6 +61,10 @@ def main(readme, kombalt, tools):
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     with tempfile.TemporaryDirectory() as work:
         try:
+            # A session that holds the server, so that no run's session starts while the last
+            # one's server is going away.
+            subprocess.run(["tmux", "-L", socket, "-f", "/dev/null", "new-session", "-d", "-s",
+                            "hold", "sleep 600"], check=True)
             start = time.monotonic()
             for label in ("first", "second"):
                 argv = [kombalt] + run[1:]
