@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Puts each fault of tests/mutants.txt into the source, one at a time, rebuilds the test tree
-and runs the tests named for it: every one of them must fail. The source is put back after each
-fault, also when this script is stopped.
+and runs the tests named for it: at least one of them must fail. The source is put back after each
+fault, also when this script is stopped, and so is every file of the build tree a test changed or
+made; a fault whose line is missing counts against the verdict, as one that survives does.
 
 Usage: scripts/check-mutants.py [--build DIR] [--only TEXT] [--file FILE] [--list]
 
@@ -53,6 +54,62 @@ def run(command, **kwargs):
     return subprocess.run(command, cwd=ROOT, capture_output=True, text=True, **kwargs)
 
 
+# What a build makes again from the source: compared by nothing, since a fault's rebuild and the
+# rebuild after it put them back as they were.
+BUILT = re.compile(r"(^|/)(CMakeFiles|Testing)(/|$)|\.(o|a|so|d|gcda|gcno)$|^\.ninja_")
+
+
+def snapshot(build):
+    """The build tree's every file a build does not make again (configured copies, test data,
+    test lists), with its bytes; and the source tree's untracked files."""
+    files = {}
+    for folder, dirs, names in os.walk(build):
+        for name in names:
+            path = os.path.join(folder, name)
+            rel = os.path.relpath(path, build)
+            if BUILT.search(rel) or os.path.islink(path) or not os.path.isfile(path):
+                continue
+            if os.access(path, os.X_OK) and _is_elf(path):
+                continue  # a program: built again
+            with open(path, "rb") as f:
+                files[rel] = f.read()
+    return files, untracked()
+
+
+def _is_elf(path):
+    with open(path, "rb") as f:
+        return f.read(4) == b"\x7fELF"
+
+
+def untracked():
+    listed = run(["git", "status", "--porcelain", "--untracked-files=all"]).stdout
+    return {line[3:] for line in listed.splitlines() if line.startswith("?? ")}
+
+
+def restore(build, before):
+    """Puts the build tree and the source tree back as `before` found them: a file a test
+    changed or removed is written back, one it made is removed; what was put back, in words."""
+    files, extra = before
+    now, now_extra = snapshot(build)
+    mended = []
+    for rel, data in files.items():
+        if now.get(rel) != data:
+            path = os.path.join(build, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(data)
+            mended.append(f"{rel} written back")
+    for rel in sorted(set(now) - set(files)):
+        os.unlink(os.path.join(build, rel))
+        mended.append(f"{rel} removed")
+    for rel in sorted(now_extra - extra):
+        path = os.path.join(ROOT, rel)
+        if os.path.isfile(path) or os.path.islink(path):
+            os.unlink(path)
+            mended.append(f"{rel} removed from the source tree")
+    return mended
+
+
 def main():
     parser = argparse.ArgumentParser(prog=ME)
     parser.add_argument("--build", default="build-test", help="the configured test tree")
@@ -70,6 +127,7 @@ def main():
     build = os.path.join(ROOT, args.build)
     if not os.path.isdir(build):
         sys.exit(f"{ME}: {build}: no test tree; run 'make test' first")
+    tracked = run(["git", "diff", "HEAD"]).stdout
 
     original = {}
 
@@ -80,44 +138,67 @@ def main():
         original.clear()
 
     signal.signal(signal.SIGTERM, lambda *a: (put_back(), sys.exit(1)))
+    jobs = str(os.cpu_count() or 2)
     # A tree that does not build as it stands would call every fault caught.
-    if run(["cmake", "--build", build, "-j", str(os.cpu_count() or 2)]).returncode != 0:
+    if run(["cmake", "--build", build, "-j", jobs]).returncode != 0:
         sys.exit(f"{ME}: {build} does not build without any fault; mend that first")
-    survived = []
+    before = snapshot(build)
+    counts = {"caught": 0, "survived": 0, "missing": 0, "unmatched": 0}
+    survived, mended = [], []
     try:
         for m in mutants:
             path = os.path.join(ROOT, m["file"])
-            with open(path, encoding="utf-8") as f:
-                text = f.read()
+            try:
+                with open(path, encoding="utf-8") as f:
+                    text = f.read()
+            except OSError:
+                text = ""
             if text.count(m["from"]) != 1:
+                counts["missing"] += 1
                 survived.append(f"{m['mutant']}: its line is not in {m['file']} exactly once")
+                print(f"{m['mutant']}: MISSING (its from: line is not in {m['file']} exactly "
+                      "once)", flush=True)
                 continue
             original[path] = text
             with open(path, "w", encoding="utf-8") as f:
                 f.write(text.replace(m["from"], m["to"]))
-            built = run(["cmake", "--build", build, "-j", str(os.cpu_count() or 2)])
+            built = run(["cmake", "--build", build, "-j", jobs])
             if built.returncode != 0:
                 verdict = "does not build (caught by the compiler)"
+                counts["caught"] += 1
             else:
-                tests = run(["ctest", "--test-dir", build, "-R", m["tests"], "-j",
-                             str(os.cpu_count() or 2)])
+                tests = run(["ctest", "--test-dir", build, "-R", m["tests"], "-j", jobs])
                 ran = re.search(r"tests passed, (\d+) tests failed out of (\d+)", tests.stdout)
                 if not ran or ran.group(2) == "0":
-                    verdict = "no test matches " + m["tests"]
+                    verdict = "NO TEST matches " + m["tests"]
+                    counts["unmatched"] += 1
                     survived.append(f"{m['mutant']}: {verdict}")
                 elif ran.group(1) == "0":
                     verdict = "SURVIVED"
+                    counts["survived"] += 1
                     survived.append(f"{m['mutant']}: every test of {m['tests']} passed")
                 else:
                     verdict = f"caught ({ran.group(1)} of {ran.group(2)} tests failed)"
+                    counts["caught"] += 1
             put_back()
-            print(f"{m['mutant']}: {verdict}", flush=True)
+            run(["cmake", "--build", build, "-j", jobs])
+            put = restore(build, before)
+            if put:
+                mended.append(f"{m['mutant']}: {'; '.join(put)}")
+            print(f"{m['mutant']}: {verdict}" + (f" (put back: {'; '.join(put)})" if put else ""),
+                  flush=True)
     finally:
         put_back()
-        run(["cmake", "--build", build, "-j", str(os.cpu_count() or 2)])
+        run(["cmake", "--build", build, "-j", jobs])
+        restore(build, before)
+    clean = run(["git", "diff", "HEAD"]).stdout == tracked
     for s in survived:
         print(f"{ME}: {s}", file=sys.stderr)
-    return 1 if survived else 0
+    print(f"{ME}: {len(mutants)} faults: {counts['caught']} caught, {counts['survived']} "
+          f"survived, {counts['missing']} missing, {counts['unmatched']} matched no test; "
+          f"{len(mended)} left the build or the tree changed (put back); the tree "
+          + ("as it was" if clean else "CHANGED"))
+    return 1 if survived or mended or not clean else 0
 
 
 if __name__ == "__main__":

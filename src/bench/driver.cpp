@@ -88,6 +88,9 @@ bool takeTrials(BenchRun& run, TestCorpus& corpus, const Layout& l, const RunSet
         appendSamples(run.parts[p][m], more);
       }
     }
+  if (c.wholeCycles >= 0)
+    for (auto& part : run.parts)
+      for (PartFigures& f : part) keepCyclesUpTo(f, c.wholeCycles);
   return c.quit;
 }
 
@@ -125,8 +128,8 @@ RunOutcome runBenchmark(int16_t columns, int16_t lastRow, const RunSettings& set
     if (!whole) return RunOutcome{kRunTrialsCut, "the survey's channel ended before its trials"};
     sumParts(run);
     o.finished = true;
-    o.figures = RunFigures{l,           run, scoreRun(run), queryTerminal(),
-                           uint8_t(screenContext.videoMode), methodSelection};
+    o.figures = RunFigures{
+        l, run, scoreRun(run), queryTerminal(), uint8_t(screenContext.videoMode), methodSelection};
     return o;
   }
   const KeyCode key = measure(run, corpus, l, settings, o);

@@ -145,6 +145,27 @@ void appendSamples(PartFigures& into, const PartFigures& more) {
   into.marginScrolls += more.marginScrolls;
 }
 
+void keepCyclesUpTo(PartFigures& f, int whole) {
+  const int before = f.samples;
+  int k = 0;
+  for (int i = 0; i < before; ++i) {
+    if (f.cycles[i] > whole) continue;
+    f.micros[k] = f.micros[i];
+    f.disturbed[k] = f.disturbed[i];
+    f.starts[k] = f.starts[i];
+    f.ends[k] = f.ends[i];
+    f.cycles[k] = f.cycles[i];
+    f.busy[k++] = f.busy[i];
+  }
+  f.samples = k;
+  // The bytes and writes are kept as totals: the cut ones leave in proportion.
+  if (before > 0) {
+    f.bytes = f.bytes * uint64_t(k) / uint64_t(before);
+    f.writes = f.writes * uint64_t(k) / uint64_t(before);
+    f.marginScrolls = f.marginScrolls * uint64_t(k) / uint64_t(before);
+  }
+}
+
 std::string disturbanceText(uint8_t reasons) {
   static constexpr struct {
     Disturbance bit;

@@ -156,6 +156,8 @@ inline Timing timingOf(const RunSettings& s, Part part, Method m) {
 // The samples of `more` after those of `into` (as many as there is room for), their bytes and
 // writes added: a survey's passes over a part, one trial each, make one part's figures.
 void appendSamples(PartFigures& into, const PartFigures& more);
+// Only the samples of cycles 1 to `whole`: a survey cut short keeps the cycles it took whole.
+void keepCyclesUpTo(PartFigures& f, int whole);
 
 // A disturbance's reasons as the JSON and the summary name them: "resized", "stopped",
 // "unanswered", "timed_by_write", joined by ", ".

@@ -74,10 +74,21 @@ std::string receiveTrial(TrialChannel& c) {
   }
 }
 
+bool takeQuit(TrialChannel& c, const std::string& line) {
+  if (line == "quit") return c.quit = true;
+  if (line.rfind("quit ", 0) != 0) return false;
+  const std::string number = line.substr(5);
+  if (number.empty() || number.size() > 4 ||
+      number.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  c.wholeCycles = atoi(number.c_str());
+  return c.quit = true;
+}
+
 Turn awaitTurn(TrialChannel& c) {
   if (c.quit) return {Turn::Next, 0};
   const std::string line = receiveTrial(c);
-  if (line == "quit") c.quit = true;
+  takeQuit(c, line);
   if (line == "again") return {Turn::Again, 0};
   if (line.rfind("go ", 0) == 0) {
     const std::string number = line.substr(3);
@@ -95,7 +106,7 @@ std::vector<Part> awaitPass(TrialChannel& c) {
   std::istringstream words(line);
   std::string word;
   std::vector<Part> parts;
-  if (line == "quit") c.quit = true;
+  takeQuit(c, line);
   if (!(words >> word) || word != "pass") {
     closeTrials(c);  // the end of the trials, the channel's end, or no command
     return parts;

@@ -19,6 +19,9 @@ struct TrialChannel {
   std::string received;  // what came after the last whole line
   bool ended = false;    // the survey closed its end, or said something that is no command
   bool quit = false;     // the survey ended the trials ("quit")
+  // The cycles the survey took whole: an interrupted survey says "quit N", and the samples of a
+  // later cycle, the one it cut short, are no part of the record. -1: every cycle.
+  int wholeCycles = -1;
   int taken[kMaxParts][2] = {};  // the trials of each part and method so far, for its counter
 };
 
@@ -38,6 +41,8 @@ struct Turn {
   enum Kind { Go, Again, Next } kind;
   int cycle;
 };
+// Whether the line ends the trials: "quit", or "quit N" with the cycles taken whole (set in `c`).
+bool takeQuit(TrialChannel& c, const std::string& line);
 // The survey's word on the part and method whose start screen is drawn; Next once it ended.
 Turn awaitTurn(TrialChannel& c);
 

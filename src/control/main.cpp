@@ -108,8 +108,11 @@ int afterTheRun(const terminal::TerminalRun& run, const RunOutcome& outcome) {
   return status;
 }
 
-// The trace's first line: an existing file is written over only when it starts so.
-constexpr char kTraceHeader[] = "# kombalt trace";
+// The trace's first line: an existing file is written over only when its first line is this,
+// whole, of some version.
+constexpr FileHeader kTraceHeader{"# kombalt trace",
+                                  ": a line a write to the terminal: its time in us since the "
+                                  "terminal was set up, its bytes, why it went"};
 
 // The trace file, written afresh, a line at a time so that a run ended by a signal keeps it.
 // It is never a file the user keeps something in, nor one this run reads or writes otherwise,
@@ -133,10 +136,7 @@ Result<FILE*> openTrace(const std::string& path, bool& created) {
                        : std::string(strerror(errno)));
   }
   setvbuf(f, nullptr, _IOLBF, 0);
-  fprintf(f,
-          "%s %s: a line a write to the terminal: its time in us since the terminal was set "
-          "up, its bytes, why it went\n",
-          kTraceHeader, KOMBALT_VERSION);
+  fputs(headerLine(kTraceHeader, KOMBALT_VERSION).c_str(), f);
   return f;
 }
 

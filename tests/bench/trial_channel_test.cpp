@@ -52,10 +52,10 @@ TEST(TrialChannel, TakesTheSurveysWordsAndNothingElse) {
     int cycle;
     bool ended;
   } cases[] = {
-      {"go 3\n", Turn::Go, 3, false},   {"go 0\n", Turn::Go, 0, false},
-      {"again\n", Turn::Again, 0, false}, {"next\n", Turn::Next, 0, false},
-      {"go\n", Turn::Next, 0, true},     {"go -1\n", Turn::Next, 0, true},
-      {"go 3x\n", Turn::Next, 0, true},  {"go 12345\n", Turn::Next, 0, true},
+      {"go 3\n", Turn::Go, 3, false},      {"go 0\n", Turn::Go, 0, false},
+      {"again\n", Turn::Again, 0, false},  {"next\n", Turn::Next, 0, false},
+      {"go\n", Turn::Next, 0, true},       {"go -1\n", Turn::Next, 0, true},
+      {"go 3x\n", Turn::Next, 0, true},    {"go 12345\n", Turn::Next, 0, true},
       {"rm -rf /\n", Turn::Next, 0, true}, {"go 3", Turn::Next, 0, true},  // no line feed: ended
       {"", Turn::Next, 0, true},
   };
@@ -141,6 +141,25 @@ TEST_F(Trials, QuitEndsTheTrialsWhereverItComes) {
   ASSERT_TRUE(o.finished);
   EXPECT_EQ(o.figures.run.parts[PagingPart][Bios].samples, 1);
   EXPECT_EQ(o.figures.run.parts[FullScrollPart][Direct].samples, 0);
+}
+
+TEST_F(Trials, QuitWithTheWholeCyclesLeavesOutTheOneCutShort) {
+  // Two cycles of paging, the second cut after its DIRECT trial: "quit 1" keeps cycle 1 alone.
+  const std::string whole = passOf({"paging"}, 1);
+  Pair p(passOf({"paging"}, 0) + whole + "pass paging\ngo 2\nnext\nquit 1\n");
+  const RunOutcome o = run(p);
+  ASSERT_TRUE(o.finished);
+  const PartFigures& direct = o.figures.run.parts[PagingPart][Direct];
+  ASSERT_EQ(direct.samples, 1) << "cycle 2's trial left out";
+  EXPECT_EQ(direct.cycles[0], 1);
+  EXPECT_GT(direct.micros[0], 0u);
+  EXPECT_EQ(o.figures.run.parts[PagingPart][Bios].samples, 1);
+  for (const char* said : {"quit x\n", "quit 12345\n", "quit -1\n", "quit \n"}) {
+    Pair bad(said);
+    EXPECT_TRUE(awaitPass(bad.program).empty());
+    EXPECT_FALSE(bad.program.quit) << said << " is no command";
+    EXPECT_EQ(bad.program.wholeCycles, -1) << said;
+  }
 }
 
 TEST_F(Trials, AChannelThatBreaksCutsTheTrials) {

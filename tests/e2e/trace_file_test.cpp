@@ -33,28 +33,40 @@ class TraceFile : public ::testing::Test {
     t.stderrPath = path("stderr");
     std::vector<std::string> args{"--batch", "--repeat=1", "/BIOS"};
     args.insert(args.end(), extra.begin(), extra.end());
-    t.start(KOMBALT_EXE, args);
+    t.start(exe_.c_str(), args);
     const int status = t.finish(120000);
     err = text(t.stderrPath);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // The program and its test text copied into the test's own folder: a fault that writes over
+  // the test text there harms nothing outside it.
+  std::string ownProgram() {
+    const std::string exe = KOMBALT_EXE, dir = exe.substr(0, exe.rfind('/') + 1);
+    exe_ = path("kombalt");
+    const std::string copy =
+        "cp '" + exe + "' '" + exe_ + "' && cp '" + dir + "KOMBALT.$$$' '" + dir_ + "/'";
+    EXPECT_EQ(system(copy.c_str()), 0) << copy;
+    return path("KOMBALT.$$$");
+  }
   std::string dir_;
+  std::string exe_ = KOMBALT_EXE;
 };
 
 TEST_F(TraceFile, WhatItRefusesIsLeftAsItWasAndTheTerminalUntouched) {
   std::ofstream(path("notes")) << "a user's notes\n";
+  std::ofstream(path("mine")) << "# kombalt trace is what I call this list\n";
   std::ofstream(path("earlier")) << "# kombalt trace 1.5.0: ...\n";
   ASSERT_EQ(symlink(path("earlier").c_str(), path("link").c_str()), 0);
   ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
   // The run's own test text beside the program, and its report in the current directory.
-  const std::string exe = KOMBALT_EXE;
-  const std::string testText = exe.substr(0, exe.rfind('/') + 1) + "KOMBALT.$$$";
+  const std::string testText = ownProgram();
   const struct {
     std::vector<std::string> args;
     const char* file;  // what must stay as it was ("" for none)
     const char* why;
   } cases[] = {
       {{"--trace", path("notes")}, "notes", "is not an earlier trace"},
+      {{"--trace", path("mine")}, "mine", "is not an earlier trace"},
       {{"--trace", path("link")}, "earlier", "symbolic link"},
       {{"--trace", path("fifo")}, "", "not a regular file"},
       {{"--trace", path("same"), "--json", path("same")}, "", "the --json file"},
@@ -80,7 +92,9 @@ TEST_F(TraceFile, WhatItRefusesIsLeftAsItWasAndTheTerminalUntouched) {
 }
 
 TEST_F(TraceFile, AnEarlierTraceIsReplacedAndANewOneStartsWithItsHeader) {
-  std::ofstream(path("trace")) << "# kombalt trace 1.5.0\n1 us 2 bytes  end of step\n";
+  std::ofstream(path("trace")) << "# kombalt trace 1.5.0: a line a write to the terminal: its "
+                                  "time in us since the terminal was set up, its bytes, why it "
+                                  "went\n1 us 2 bytes  end of step\n";
   PtyTerminal t;
   std::string err;
   ASSERT_EQ(run({"--trace", path("trace")}, err, t), 0) << err;

@@ -12,7 +12,8 @@
 namespace kombalt {
 namespace {
 
-constexpr char kHeader[] = "# a log";
+constexpr FileHeader kHeader{"# a log", ": what changed"};
+const std::string kEarlier = "# a log 1.0.2: what changed\n";
 
 class FreshFileTest : public ::testing::Test {
  protected:
@@ -37,7 +38,7 @@ TEST_F(FreshFileTest, ANewPathIsCreatedAndAnEarlierLogEmptied) {
   ASSERT_TRUE(made) << made.reason();
   EXPECT_TRUE(made.value().created);
   close(made.value().fd);
-  put(path("earlier"), std::string(kHeader) + " 1.0\n12 lines\n");
+  put(path("earlier"), kEarlier + "12 lines\n");
   const Result<FreshFile> again = openFresh(path("earlier"), kHeader, "an earlier log");
   ASSERT_TRUE(again) << again.reason();
   EXPECT_FALSE(again.value().created);
@@ -51,19 +52,26 @@ TEST_F(FreshFileTest, AnythingElseIsRefusedAndLeftAsItWas) {
   put(path("kept"), "a user's notes\n");
   put(path("short"), "# a");
   put(path("empty"), "");
-  put(path("earlier"), std::string(kHeader) + "\n");
+  put(path("earlier"), kEarlier);
+  // A user's file whose text merely begins as the header does, or nearly is it.
+  put(path("prefix"), "# a log is what I call this list\n");
+  put(path("noversion"), "# a log: what changed\n");
+  put(path("more"), "# a log 1.0: what changed, and my notes\n");
+  put(path("unended"), "# a log 1.0: what changed");
   ASSERT_EQ(symlink(path("earlier").c_str(), path("link").c_str()), 0);
   ASSERT_EQ(symlink(path("nowhere").c_str(), path("dangling").c_str()), 0);
   ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
-  put(path("readonly"), std::string(kHeader) + "\n");
+  put(path("readonly"), kEarlier);
   ASSERT_EQ(chmod(path("readonly").c_str(), 0444), 0);
   const struct {
     const char* name;
     const char* why;
-  } cases[] = {{"kept", "is not an earlier log"},  {"short", "is not an earlier log"},
-               {"empty", "is not an earlier log"}, {"link", "symbolic link"},
-               {"dangling", "symbolic link"},      {"fifo", "not a regular file"},
-               {"readonly", "not writable"},       {".", "directory"}};
+  } cases[] = {{"kept", "is not an earlier log"},   {"short", "is not an earlier log"},
+               {"empty", "is not an earlier log"},  {"link", "symbolic link"},
+               {"dangling", "symbolic link"},       {"fifo", "not a regular file"},
+               {"readonly", "not writable"},        {".", "directory"},
+               {"prefix", "is not an earlier log"}, {"noversion", "is not an earlier log"},
+               {"more", "is not an earlier log"},   {"unended", "is not an earlier log"}};
   for (const auto& c : cases) {
     const bool plain = std::string(c.name) != "fifo" && std::string(c.name) != ".";
     const std::string before = plain ? text(path(c.name)) : "";
@@ -76,8 +84,18 @@ TEST_F(FreshFileTest, AnythingElseIsRefusedAndLeftAsItWas) {
       EXPECT_EQ(text(path(c.name)), before) << c.name;
     }
   }
-  EXPECT_EQ(text(path("earlier")), std::string(kHeader) + "\n") << "the link's target";
+  EXPECT_EQ(text(path("earlier")), kEarlier) << "the link's target";
   EXPECT_NE(access(path("nowhere").c_str(), F_OK), 0) << "created through a dangling link";
+}
+
+TEST(FileHeader, TheWholeLineOfAnyVersion) {
+  EXPECT_EQ(headerLine(kHeader, "1.7.0"), "# a log 1.7.0: what changed\n");
+  EXPECT_TRUE(isHeaderLine("# a log 1.7.0: what changed", kHeader));
+  EXPECT_TRUE(isHeaderLine("# a log 10.0.12: what changed", kHeader));
+  for (const char* line :
+       {"# a log", "# a log 1.7.0", "# a log 1.7.0: what changed ", "# a log x: what changed",
+        "# a log .1: what changed", "# a log  1.7.0: what changed", "# a logs 1.7.0: what changed"})
+    EXPECT_FALSE(isHeaderLine(line, kHeader)) << line;
 }
 
 TEST_F(FreshFileTest, TheSameFileIsKnownByAnyOfItsNames) {

@@ -11,7 +11,6 @@ three moments leaves nothing of it running and keeps the cycles it took whole, r
 Usage: survey_e2e.py TOOLS_DIR KOMBALT DATA_FILE
 Exits 77 (skipped) only where no X server can start.
 """
-import glob
 import json
 import os
 import select
@@ -88,7 +87,11 @@ class Survey(unittest.TestCase):
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp()
         cls.server, display = start_x(cls.work)
-        cls.env = dict(os.environ, DISPLAY=display)
+        # The surveys' work directories go into a folder of this test's own, so that what is
+        # left there is theirs alone, whatever else runs on the machine.
+        cls.tmp = os.path.join(cls.work, "tmp")
+        os.makedirs(cls.tmp)
+        cls.env = dict(os.environ, DISPLAY=display, TMPDIR=cls.tmp)
         cls.env.pop("WAYLAND_DISPLAY", None)
         # The program and its test text in a folder whose name a shell would take apart.
         cls.program_dir = os.path.join(cls.work, ODD)
@@ -200,13 +203,15 @@ class Survey(unittest.TestCase):
         display = self.env["DISPLAY"]
         moments = [(signal.SIGINT, "starting tmux in xterm", True),  # Ctrl-C: to its group
                    (signal.SIGHUP, "warm-up", False),
-                   (signal.SIGTERM, "cycle 2 of", False)]
+                   (signal.SIGTERM, "cycle 2 of", False),
+                   (signal.SIGINT, "closing the windows", False)]
         for sig, moment, group in moments:
-            with self.subTest(signal.Signals(sig).name):
-                before, dirs = ours(display), set(glob.glob("/tmp/ks-*"))
-                out = os.path.join(self.work, f"cut-{sig}")
+            with self.subTest(f"{signal.Signals(sig).name} at {moment}"):
+                before, dirs = ours(display), set(os.listdir(self.tmp))
+                out = os.path.join(self.work, f"cut-{sig}-{moment.split()[0]}")
+                cycles = "1" if moment.startswith("closing") else "4"
                 p = subprocess.Popen([SURVEY, "--program", self.program, "--only",
-                                      "xterm,tmux in xterm", "--cycles", "4", "--out", out],
+                                      "xterm,tmux in xterm", "--cycles", cycles, "--out", out],
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env,
                                      start_new_session=group)
                 self.addCleanup(stop, p)
@@ -218,17 +223,36 @@ class Survey(unittest.TestCase):
                 self.assertEqual(p.returncode, -sig, err)
                 time.sleep(1)
                 self.assertEqual(ours(display) - before, set(), "left running")
-                self.assertEqual(set(glob.glob("/tmp/ks-*")) - dirs, set(), "work left")
-                if sig != signal.SIGTERM:
+                self.assertEqual(set(os.listdir(self.tmp)) - dirs, set(), "work left")
+                if moment.startswith("closing"):
+                    # Its one cycle taken whole: the signal waits for the records and the report.
+                    recs = records(out)
+                    self.assertEqual(len(recs), 2, err)
+                    for r in recs:
+                        self.assertEqual((r["survey"]["complete"], r["survey"]["cycles"]),
+                                         (True, 1), r["survey"])
+                    self.assertTrue(os.path.exists(os.path.join(out, "survey.svg")), err)
                     continue
-                # Cut in its second cycle: the first kept, marked incomplete, and readable.
+                if sig != signal.SIGTERM:
+                    self.assertFalse(os.path.lexists(os.path.join(out, "survey.jsonl")),
+                                     "no cycle was taken whole: nothing kept")
+                    continue
+                # Cut in its second cycle: the first kept, marked incomplete, and readable; none
+                # of the cut cycle's trials in it.
                 recs = records(out)
                 self.assertEqual(len(recs), 2, err)
                 for r in recs:
                     self.assertEqual((r["survey"]["complete"], r["survey"]["cycles"]),
                                      (False, 1), r["survey"])
+                    for part, methods in r["parts"].items():
+                        for m, f in methods.items():
+                            self.assertEqual(set(f["cycles"]), {1}, (r["label"], part, m))
+                            seen = r["shown"]["parts"][part][m]
+                            self.assertEqual(len(seen["outcomes"]), len(f["samples_us"]))
                 with open(os.path.join(out, "survey.md")) as f:
-                    self.assertIn("interrupted", f.read())
+                    md = f.read()
+                self.assertIn("interrupted", md)
+                self.assertRegex(md, r"\| 1 \|\n", "the cycles column says the one kept")
                 again = os.path.join(self.work, "cut-again")
                 status, _, stderr = finished(survey("--from", os.path.join(out, "survey.jsonl"),
                                                     "--out", again, env=self.env))

@@ -200,7 +200,7 @@ class FromAnEarlierSurvey(unittest.TestCase):
             os.makedirs(os.path.join(d, "out", "survey.svg"))  # a folder where the chart goes
             status, _, err = run(SURVEY, "--from", source, "--out", os.path.join(d, "out"))
         self.assertEqual(status, 1)
-        self.assertIn("survey.svg: Is a directory", err)
+        self.assertIn("survey.svg: cannot be written: Is a directory", err)
 
     def test_an_empty_file_is_named(self):
         status, _, err, _ = self.from_file("")

@@ -12,6 +12,7 @@ Usage: watch_e2e.py WATCH PAINT_CLIENT
 Exits 77 (skipped) only where no X server can start.
 """
 import os
+import resource
 import signal
 import subprocess
 import sys
@@ -136,7 +137,11 @@ class Watcher(unittest.TestCase):
         with open(notes, "w") as f:
             f.write("a user's notes\n")
         os.symlink(notes, os.path.join(self.work, "to-notes"))
+        mine = os.path.join(self.work, "mine")
+        with open(mine, "w") as f:
+            f.write("# kombalt-watch is what I call this list\n")
         for out, why in ((notes, "is not an earlier change log"), ("/dev/full", "not a regular"),
+                         (mine, "is not an earlier change log"),
                          (os.path.join(self.work, "to-notes"), "symbolic link")):
             done = subprocess.run([WATCH, "--next-window", "--out", out], env=self.env,
                                   capture_output=True, text=True, stdin=subprocess.DEVNULL)
@@ -158,7 +163,30 @@ class Watcher(unittest.TestCase):
             err = watch.stderr.read()
             watch.wait(timeout=10)
         self.assertEqual(watch.returncode, 1)
-        self.assertIn("could not be written", err)
+        self.assertIn("could not be written: No space left on device", err)
+        with open(mine) as f:
+            self.assertEqual(f.read(), "# kombalt-watch is what I call this list\n")
+
+    def test_a_change_log_it_could_not_finish_is_removed(self):
+        # A file-size limit fills the disk as far as the watcher can tell: the write's own
+        # reason, and the file it made gone again.
+        log = os.path.join(self.work, "cut.log")
+
+        def small_files():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (300, 300))
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        watch = subprocess.Popen([WATCH, "--next-window", "--out", log], env=self.env,
+                                 stdin=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                 preexec_fn=small_files)
+        time.sleep(0.3)
+        subprocess.run([CLIENT, "bursts", "10"], env=self.env, timeout=30,
+                       stdout=subprocess.DEVNULL)
+        watch.stdin.close()
+        err = watch.stderr.read()
+        watch.wait(timeout=10)
+        self.assertEqual(watch.returncode, 1, err)
+        self.assertIn("could not be written: File too large", err)
+        self.assertFalse(os.path.exists(log), "the cut change log was left")
 
     @staticmethod
     def _lines(path, holding):

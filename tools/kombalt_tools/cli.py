@@ -72,7 +72,19 @@ def usage_error(prog, message):
 
 
 def say(prog, message):
-    print(f"{prog}: {clean(message)}", file=sys.stderr, flush=True)
+    _to_stderr(f"{prog}: {clean(message)}")
+
+
+def _to_stderr(text):
+    """A line for standard error. Its reader gone (2>&1 | head) costs the line, never the work
+    or the status: standard error then goes to /dev/null."""
+    try:
+        print(text, file=sys.stderr, flush=True)
+    except OSError:
+        try:
+            os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stderr.fileno())
+        except OSError:
+            pass
 
 
 def run(prog, main, argv=None):
@@ -83,12 +95,13 @@ def run(prog, main, argv=None):
         first, _, rest = str(f).partition("\n")
         say(prog, first)
         if rest:
-            print(rest, file=sys.stderr)
+            _to_stderr(rest)
         return f.status
     except KeyboardInterrupt:
         return 130
     except BrokenPipeError:
-        # A reader that went away (kombalt-plot --table | head) is no failure of ours.
+        # A reader of standard output that went away (kombalt-plot --table | head) is no failure
+        # of ours: every file was written before the output began (standard error never raises).
         os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
         return 0
     except OSError as e:

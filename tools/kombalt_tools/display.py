@@ -7,8 +7,8 @@ import fcntl
 import os
 import re
 import shutil
+import stat
 import sys
-import tempfile
 
 from . import cli
 
@@ -28,16 +28,44 @@ def key():
     return "x-" + "".join(c if c.isalnum() else "_" for c in x)
 
 
-def hold(watched, prog):
+LOCK_ROOT = "/tmp"  # every survey on the machine, whatever its TMPDIR, meets the others here
+
+
+def lock_dir(root=LOCK_ROOT):
+    """The directory of this user's display locks: made 0700 by this user, and used only where
+    it is still a real directory of this user's that no one else can write (never through a
+    link), so that no other account can plant a file or link in it."""
+    path = os.path.join(root, f"kombalt-survey-{os.getuid()}")
+    try:
+        os.mkdir(path, 0o700)
+    except FileExistsError:
+        pass
+    except OSError as e:
+        raise cli.Failure(f"{cli.clean(path)}: cannot be made for the display lock: {e.strerror}")
+    st = os.lstat(path)
+    if not stat.S_ISDIR(st.st_mode) or st.st_uid != os.getuid() or st.st_mode & 0o077:
+        raise cli.Failure(f"{cli.clean(path)}: not a directory of this user's alone; the display "
+                          "lock is kept nowhere else: remove it")
+    return path
+
+
+def hold(watched, prog, root=LOCK_ROOT):
     """The display's lock, held until the file is closed: alone where `watched`, else shared with
-    other unwatched surveys."""
-    path = os.path.join(tempfile.gettempdir(), f".kombalt-survey-display-{key()}.lock")
-    lock = open(path, "a+")
+    other unwatched surveys. Opened without following a link, in this user's own directory."""
+    path = os.path.join(lock_dir(root), f"display-{key()}.lock")
+    try:
+        fd = os.open(path, os.O_RDWR | os.O_CREAT | os.O_NOFOLLOW | os.O_CLOEXEC, 0o600)
+    except OSError as e:
+        raise cli.Failure(f"{cli.clean(path)}: the display lock cannot be opened: {e.strerror}")
+    lock = os.fdopen(fd, "r+")
+    if not stat.S_ISREG(os.fstat(fd).st_mode):
+        lock.close()
+        raise cli.Failure(f"{cli.clean(path)}: the display lock is not a regular file")
     try:
         fcntl.flock(lock, (fcntl.LOCK_EX if watched else fcntl.LOCK_SH) | fcntl.LOCK_NB)
     except OSError:
         lock.seek(0)
-        holder = lock.read().strip() or "another survey"
+        holder = cli.clean(lock.read(200).strip()) or "another survey"
         lock.close()
         shown = cli.clean(os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY"))
         if watched:

@@ -5,7 +5,7 @@ DIR/survey.md, DIR/survey.svg and lines on standard output."""
 import json
 import os
 
-from . import chart, compare, figures, ranking, stats, table
+from . import chart, compare, figures, ranking, stats, table, whole_file
 
 CONTROL = " (control)"
 CAPTION = ("Each cycle of the survey's trials takes every part and method once in every "
@@ -221,8 +221,7 @@ def write(runs, out, say):
     text += ["", f"Rates taken in, median of the {unit}, and their ratio to the best:", ""]
     text += ratio_table(ordered, cols, figures.TAKEN, ordered)
     text += settle_lines(ordered)
-    with open(os.path.join(out, "survey.md"), "w", encoding="utf-8") as f:
-        f.write("\n".join(text) + "\n")
+    whole_file.write(os.path.join(out, "survey.md"), "\n".join(text) + "\n")
     what = "shown" if shown else "taken in"
     one = unit[:-1]
     captions = [header(runs), f"Rows in the order of the ranking by what was {what}; each "
@@ -231,8 +230,7 @@ def write(runs, out, say):
     kind = "survey" if unit != "runs" else "comparison"
     svg = chart.svg(ordered, cols, f"KOMBALT {kind}: how fast each terminal "
                     f"{'shows' if shown else 'takes in'} its screens", captions, rk.places())
-    with open(os.path.join(out, "survey.svg"), "w", encoding="utf-8") as f:
-        f.write(svg)
+    whole_file.write(os.path.join(out, "survey.svg"), svg)
     for s in rk.standings:
         beside = f", taken in {score(rk.taken.get(s.group.name))}" if shown else ""
         verdict = f"  {s.verdict}" if s.verdict else ""

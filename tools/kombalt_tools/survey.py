@@ -9,7 +9,7 @@ import tempfile
 import time
 
 from . import (cli, display, records, report, survey_records, terminals, trials, version,
-               windows)
+               whole_file, windows)
 
 PROG = "kombalt-survey"
 DEFAULT_BUDGET = 5      # minutes: every terminal here, start-ups included
@@ -173,16 +173,31 @@ class Interrupted(Exception):
 
 
 SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+_held = None  # while the records and the report are written: the signals that came meanwhile
 
 
 def _interrupt(sig, frame):
     for s in SIGNALS:  # once: the ending itself is not cut short by a second signal
         signal.signal(s, signal.SIG_IGN)
+    if _held is not None:
+        _held.append(sig)
+        return
     raise Interrupted(sig)
 
 
+def _hold_signals(say):
+    """From here on a signal waits until the records and the report are written: what a stop
+    reaches while the windows close loses nothing."""
+    global _held
+    if _held is None:
+        _held = []
+    return lambda: say and _held and say(f"{signal.Signals(_held[0]).name}: ending once the "
+                                         "records are written")
+
+
 def survey(args, chosen):
-    started = time.monotonic()
+    global _held
+    started, _held = time.monotonic(), None
     if not (os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY")):
         raise cli.Failure("no display: DISPLAY and WAYLAND_DISPLAY are unset; run it in a desktop "
                           "session or under X, e.g. xvfb-run -a -s '-screen 0 1920x1080x24' "
@@ -192,56 +207,88 @@ def survey(args, chosen):
     watcher = None if args.no_watch else display.watcher_for(
         wayland and not os.environ.get("DISPLAY"), PROG)
     out = out_dir(args.out)
+    whole_file.check_writable(out)
     present = present_terminals(chosen, args.control, wayland)
     lock = display.hold(watcher is not None, PROG)
     load = list(os.getloadavg())
     limit_ms = args.settle or DEFAULT_SETTLE
+    say = lambda text: cli.say(PROG, text)  # noqa: E731
     for s in SIGNALS:  # one ignored from the start (nohup, a background job's SIGINT) stays so
         if signal.getsignal(s) != signal.SIG_IGN:
             signal.signal(s, _interrupt)
-    # A short directory of its own: a socket's path must stay under about 100 bytes.
-    work = tempfile.mkdtemp(prefix="ks-", dir="/tmp")
-    opened, runs, stopped = [], [], None
+    work = tempfile.mkdtemp(prefix="ks-", dir=work_root())
+    opened, runs, stopped, failed = [], [], None, None
     outcome = trials.Outcome()
     try:
-        ctx = terminals.Context(work, os.path.join(work, "tmux"), os.path.join(work, "tmux.conf"),
-                                f"kombalt-survey-{os.getpid()}", wayland)
-        terminals.prepare(ctx)
-        how = How(program, watcher, ["--no-margins"] if args.no_margins else [])
-        open_windows(present, ctx, how, opened)
-        plan = trials.Plan(started, (args.budget or DEFAULT_BUDGET) * 60,
-                           args.cycles or trials.MOST_CYCLES, limit_ms * 1000, args.timeout,
-                           windows.place_all(opened))
         try:
+            ctx = terminals.Context(work, os.path.join(work, "tmux"),
+                                    os.path.join(work, "tmux.conf"),
+                                    f"kombalt-survey-{os.getpid()}", wayland)
+            terminals.prepare(ctx)
+            how = How(program, watcher, ["--no-margins"] if args.no_margins else [])
+            open_windows(present, ctx, how, opened)
+            plan = trials.Plan(started, (args.budget or DEFAULT_BUDGET) * 60,
+                               args.cycles or trials.MOST_CYCLES, limit_ms * 1000, args.timeout,
+                               windows.place_all(opened))
             trials.run(opened, plan, lambda: survey_records.neighbours_now(opened, limit_ms),
-                       lambda text: cli.say(PROG, text), outcome)
+                       say, outcome)
         except Interrupted as e:
             stopped = e.sig
-            cli.say(PROG, f"{signal.Signals(e.sig).name}: ending every terminal; the "
-                    f"{outcome.cycles} cycle(s) taken whole are kept")
+            say(f"{signal.Signals(e.sig).name}: ending every terminal; "
+                + (f"the {outcome.cycles} cycle(s) taken whole are kept" if outcome.cycles else
+                   "no cycle was taken whole: nothing is kept"))
+        tell_held = _hold_signals(say)
+        tell_held()
         tell(outcome)
-        info = {"seconds": 0, "load": load, "why": outcome.why or "the end of the trials",
-                "budget_s": plan.budget_s, "cycles": outcome.cycles, "complete": not stopped}
-        if stopped:
-            info["why"] = f"{signal.Signals(stopped).name}, after {outcome.cycles} cycle(s)"
-        runs = survey_records.close_all(opened, limit_ms, info, started, out,
-                                        lambda text: cli.say(PROG, text))
-        opened = []
-    except Interrupted as e:  # before the trials, or while the records were taken
+        say(f"closing the windows ({len(opened)}); the records follow")
+        if stopped is None or outcome.cycles:
+            info = {"seconds": 0, "load": load, "why": outcome.why or "the end of the trials",
+                    "budget_s": (args.budget or DEFAULT_BUDGET) * 60, "cycles": outcome.cycles,
+                    "complete": not stopped}
+            if stopped:
+                info["why"] = f"{signal.Signals(stopped).name}, after {outcome.cycles} cycle(s)"
+            runs = survey_records.close_all(opened, limit_ms, info, started, out, say,
+                                            outcome.cycles if stopped else None)
+            opened = []
+            tell_held()
+            if runs:
+                report_whole(runs, out, say)
+    except Interrupted as e:  # between the trials' end and the hold
         stopped = e.sig
+    except cli.Failure as f:
+        failed = f
     finally:
+        _hold_signals(None)
         for w in opened:
             w.close(quit_first=False)
         shutil.rmtree(work, ignore_errors=True)
         lock.close()
-    if runs:
-        report.write(runs, out, lambda text: cli.say(PROG, text))
+    stopped = stopped or (_held[0] if _held else None)
+    if failed is not None and stopped:
+        say(str(failed))
     if stopped:
         signal.signal(stopped, signal.SIG_DFL)
         os.kill(os.getpid(), stopped)
+    if failed is not None:
+        raise failed
     if not runs:
         raise cli.Failure("no terminal gave a record")
     return 0
+
+
+def work_root():
+    """Where the survey's own work directory goes: TMPDIR where its path is short enough for
+    the sockets in it (about 100 bytes at most), else /tmp."""
+    root = os.environ.get("TMPDIR", "")
+    return root if root and len(root) <= 48 and os.path.isdir(root) else "/tmp"
+
+
+def report_whole(runs, out, say):
+    """The report; a reader of standard output gone (| head) takes nothing from the files."""
+    try:
+        report.write(runs, out, say)
+    except BrokenPipeError:
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
 
 
 def open_windows(present, ctx, how, opened):
@@ -276,6 +323,7 @@ def report_again(args):
     out = out_dir(args.out, args.source)
     copy = os.path.join(out, "survey.jsonl")
     if not os.path.exists(copy):
-        shutil.copyfile(args.source, copy)
-    report.write(runs, out, lambda text: cli.say(PROG, text))
+        with open(args.source, "rb") as f:
+            whole_file.write(copy, f.read(), exclusive=True)
+    report_whole(runs, out, lambda text: cli.say(PROG, text))
     return 0

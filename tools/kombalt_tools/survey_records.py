@@ -5,7 +5,7 @@ import json
 import os
 import time
 
-from . import figures, ranking, records, shown
+from . import figures, ranking, records, shown, whole_file
 
 
 def provisional(w, limit_ms):
@@ -37,23 +37,25 @@ def neighbours_now(opened, limit_ms):
     return ranking.rank(groups, figures.columns(runs)).neighbours()
 
 
-def close_all(opened, limit_ms, info, started, out, say):
+def close_all(opened, limit_ms, info, started, out, say, whole=None):
     """Ends every window, and writes its record with what its window showed and how the survey
-    went; the runs."""
+    went; the runs. `whole`: the cycles an interrupted survey took whole, the only ones kept
+    (kombalt leaves the later ones out of its record, and so do the trials here)."""
     kept = []
     for w in opened:
-        raw = w.close()
+        raw = w.close(whole=whole)
         if raw is None:
             say(f"{w.name}: kombalt wrote no sound record, left out")
             continue
-        raw["shown"] = shown.shown_object(w.trials, raw["parts"], w.watched, w.why_unwatched,
+        trials = w.trials if whole is None else [t for t in w.trials if t.cycle <= whole]
+        raw["shown"] = shown.shown_object(trials, raw["parts"], w.watched, w.why_unwatched,
                                           limit_ms)
         kept.append(raw)
     info["seconds"] = round(time.monotonic() - started, 1)
     if not kept:
         return []
-    with open(os.path.join(out, "survey.jsonl"), "x", encoding="utf-8") as f:
-        for raw in kept:
-            raw["survey"] = info
-            f.write(json.dumps(raw, ensure_ascii=False) + "\n")
+    for raw in kept:
+        raw["survey"] = info
+    text = "".join(json.dumps(raw, ensure_ascii=False) + "\n" for raw in kept)
+    whole_file.write(os.path.join(out, "survey.jsonl"), text, exclusive=True)
     return [records.parse_record(raw, raw["label"]) for raw in kept]

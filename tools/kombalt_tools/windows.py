@@ -148,12 +148,13 @@ class Window:
 
     # The end ----------------------------------------------------------------------------
 
-    def close(self, quit_first=True):
-        """Ends kombalt (by its channel, so that it writes its record), the terminal, its tmux
-        server or screen session and the watcher; the record, or None."""
+    def close(self, quit_first=True, whole=None):
+        """Ends kombalt (by its channel, so that it writes its record, of the first `whole`
+        cycles alone where given), the terminal, its tmux server or screen session and the
+        watcher; the record, or None."""
         if quit_first and self.chan and self.chan.conn:
             try:
-                self.chan.send("quit")
+                self.chan.send("quit" if whole is None else f"quit {whole}")
                 for _ in range(150):
                     if os.path.exists(self.files["done"]):
                         break

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cinttypes>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +30,7 @@ using kombalt::Result;
 
 // The first line of a change log written to a file: an existing file is written over only when
 // it starts so.
-constexpr char kHeader[] = "# kombalt-watch";
+constexpr kombalt::FileHeader kHeader{"# kombalt-watch", ": the changes of a window's pixels"};
 
 volatile int gStop = 0;
 
@@ -162,9 +163,9 @@ class Watch {
                std::vector<uint32_t>(pixels, pixels + size_t(w_.width()) * size_t(w_.height())));
     w_.clearArea();
     w_.rearmTick({0, 0, w_.width(), w_.height()});
-    fprintf(out_, "# kombalt-watch %s display %s window 0x%x %dx%d depth %d screen %dx%d\n",
-            KOMBALT_VERSION, display_.name().c_str(), w_.id(), w_.width(), w_.height(), w_.depth(),
-            display_.width(), display_.height());
+    print("# kombalt-watch %s display %s window 0x%x %dx%d depth %d screen %dx%d\n",
+          KOMBALT_VERSION, display_.name().c_str(), w_.id(), w_.width(), w_.height(), w_.depth(),
+          display_.width(), display_.height());
     fflush(out_);
     return true;
   }
@@ -192,7 +193,7 @@ class Watch {
     }
     if (!events(error)) return fail(error);
     if (log_.due()) confirm();
-    if (gone_) fprintf(out_, "# the window is gone\n");
+    if (gone_) print("# the window is gone\n");
     return written() ? 0 : fail(unwritten());
   }
 
@@ -203,11 +204,24 @@ class Watch {
   }
 
  private:
-  // Whether every line so far reached the output (a full disk, a reader gone).
-  bool written() { return fflush(out_) == 0 && !ferror(out_); }
-  static std::string unwritten() {
-    return std::string("the changes could not be written: ") + strerror(errno);
+  // A line of the change log; the reason of the first write that failed is kept, since errno
+  // is long overwritten (a read of standard input) by the time the loop looks.
+  __attribute__((format(printf, 2, 3))) void print(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    if (vfprintf(out_, format, args) < 0 && !writeErrno_) writeErrno_ = errno;
+    va_end(args);
   }
+  // Whether every line so far reached the output (a full disk, a reader gone).
+  bool written() {
+    if (fflush(out_) != 0 && !writeErrno_) writeErrno_ = errno;
+    return !ferror(out_) && !writeErrno_;
+  }
+  std::string unwritten() const {
+    return std::string("the changes could not be written: ") +
+           strerror(writeErrno_ ? writeErrno_ : EIO);
+  }
+  int writeErrno_ = 0;
 
   // The commands that came on standard input; false once it has ended.
   bool commands() {
@@ -276,8 +290,8 @@ class Watch {
     if (!pixels) return true;  // read again at the next damage
     log_.reset(w_.width(), w_.height(),
                std::vector<uint32_t>(pixels, pixels + size_t(w_.width()) * size_t(w_.height())));
-    fprintf(out_, "# resized %dx%d\n%" PRIu64 " 0 0 %d %d %d\n", w_.width(), w_.height(), at,
-            w_.width(), w_.height(), w_.width() * w_.height());
+    print("# resized %dx%d\n%" PRIu64 " 0 0 %d %d %d\n", w_.width(), w_.height(), at, w_.width(),
+          w_.height(), w_.width() * w_.height());
     return true;
   }
 
@@ -302,8 +316,8 @@ class Watch {
       return;
     }
     if (const std::optional<Change> c = log_.confirm(pixels, box.w))
-      fprintf(out_, "%" PRIu64 " %d %d %d %d %" PRIu64 "\n", drawnMeanwhile ? readAt : c->micros,
-              c->box.x, c->box.y, c->box.w, c->box.h, c->pixels);
+      print("%" PRIu64 " %d %d %d %d %" PRIu64 "\n", drawnMeanwhile ? readAt : c->micros, c->box.x,
+            c->box.y, c->box.w, c->box.h, c->pixels);
   }
 
   XDisplay& display_;
@@ -318,6 +332,8 @@ class Watch {
 
 }  // namespace
 
+int watchInto(Options& o, FILE* out);
+
 int main(int argc, char** argv) {
   Options o;
   bool done = false;
@@ -331,14 +347,25 @@ int main(int argc, char** argv) {
   if (!o.ready.empty() && access(o.ready.c_str(), F_OK) == 0)
     return fail(o.ready + ": exists; the ready file is made new each time");
   FILE* out = stdout;
+  bool made = false;
   if (!o.out.empty()) {
     const Result<FreshFile> fresh = openFresh(o.out, kHeader, "an earlier change log");
-    if (!fresh || !(out = fdopen(fresh.value().fd, "w")))
+    if (fresh) made = fresh.value().created;
+    if (!fresh || !(out = fdopen(fresh.value().fd, "w"))) {
+      if (made) unlink(o.out.c_str());
       return fail(o.out + ": " + (fresh ? strerror(errno) : fresh.reason()));
+    }
   }
+  const int status = watchInto(o, out);
+  // A change log it made and could not finish is no file to keep.
+  if (status != 0 && made) unlink(o.out.c_str());
+  return status;
+}
+
+// Watches the window the options name, its changes written to `out`; the exit status.
+int watchInto(Options& o, FILE* out) {
   setvbuf(out, nullptr, _IOLBF, 0);  // a change is read as it comes, by a survey that follows
-  if (out != stdout)
-    fprintf(out, "%s %s: the changes of a window's pixels\n", kHeader, KOMBALT_VERSION);
+  if (out != stdout) fputs(kombalt::headerLine(kHeader, KOMBALT_VERSION).c_str(), out);
   XDisplay display;
   std::string error;
   if (!display.open(error)) return fail(error);
