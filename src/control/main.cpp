@@ -58,7 +58,9 @@ void warnOfTheMethodArgument() {
   static bool warned = false;
   if (warned || gOptions.arguments.empty() || gOptions.methods != MethodSelection::Both) return;
   warned = true;
-  say("'" + gOptions.arguments[0] + "' is not /BIOS or /VRAM: both methods were measured");
+  const std::string meant = longOptionLike(gOptions.arguments[0]);
+  say("'" + gOptions.arguments[0] + "' is not /BIOS or /VRAM: both methods were measured" +
+      (meant.empty() ? "" : "; did you mean " + meant + "?"));
 }
 
 // A run that ends by the abort path never comes back here: say why, and that no figures were
@@ -70,7 +72,6 @@ void noResults() {
   if (gOptions.hasJson)
     say("the run did not finish; " + (gOptions.json == "-" ? "no JSON" : gOptions.json) +
         " was not written");
-  warnOfTheMethodArgument();
 }
 
 int afterTheRun(const terminal::TerminalRun& run, const RunOutcome& outcome) {
@@ -83,8 +84,8 @@ int afterTheRun(const terminal::TerminalRun& run, const RunOutcome& outcome) {
   if (gOptions.sync && !run.terminal.synchronizedOutput)
     say("--sync: this terminal has no synchronized output (mode 2026); the run went on without "
         "it");
-  warnOfTheMethodArgument();
   if (!outcome.finished) return run.status & 0xFF;
+  warnOfTheMethodArgument();
   int status = run.status & 0xFF;
   if (gOptions.batch || gOptions.hasTrials)
     for (const std::string& line : runSummary(outcome.figures))

@@ -34,8 +34,7 @@ std::string usageText(const std::string& readme) {
          "  --min-time MS    instead of --repeat: after one warm-up, repeat each timed\n"
          "                   part until its repetitions add up to MS milliseconds and\n"
          "                   number at least " +
-         std::to_string(kMinTimeRepetitions) + " (at most " +
-         most +
+         std::to_string(kMinTimeRepetitions) + " (at most " + most +
          ")\n"
          "  --json FILE      append the run's figures to FILE as one JSON line (- for\n"
          "                   standard output), once the terminal is restored\n"
@@ -45,7 +44,8 @@ std::string usageText(const std::string& readme) {
          "                   repetition and before its start stamp, so that a watcher of\n"
          "                   the window sees each repetition's last frame apart\n"
          "                   (0 to " +
-         std::to_string(kMaxSettleMs) + ")\n"
+         std::to_string(kMaxSettleMs) +
+         ")\n"
          "  --no-margins     repaint the side-by-side panes where the terminal has\n"
          "                   left/right margins to scroll them in\n"
          "  --sync           wrap each screen update in synchronized output where the\n"
@@ -85,17 +85,27 @@ struct Known {
   const char* name;
   bool takesValue;
 };
-constexpr Known kOptions[] = {{"help", false},    {"version", false}, {"batch", false},
-                              {"no-margins", false},
-                              {"sync", false},    {"comment", true},  {"repeat", true},
-                              {"json", true},     {"label", true},    {"settle", true},
-                              {"min-time", true}, {"trace", true},    {"trials", true}};
+constexpr Known kOptions[] = {{"help", false},       {"version", false}, {"batch", false},
+                              {"no-margins", false}, {"sync", false},    {"comment", true},
+                              {"repeat", true},      {"json", true},     {"label", true},
+                              {"settle", true},      {"min-time", true}, {"trace", true},
+                              {"trials", true}};
 
 const Known* findOption(const std::string& name) {
   for (const Known& k : kOptions)
     if (name == k.name) return &k;
   return nullptr;
 }
+
+}  // namespace
+
+std::string longOptionLike(const std::string& argument) {
+  if (argument.size() < 3 || argument[0] != '-' || argument[1] == '-') return "";
+  const std::string name = argument.substr(1, argument.find('=') - 1);
+  return findOption(name) ? "--" + name : "";
+}
+
+namespace {
 
 // A whole number from `least` to `most`, in decimal digits only.
 bool parseNumber(const std::string& value, int least, int most, int& number) {
@@ -176,8 +186,9 @@ Result<Options> parseOptions(int argc, const char* const* argv) {
   if (o.hasRepeat && o.minTimeMs > 0)
     return failure("--repeat and --min-time: give one rule for the repetitions, not both");
   if (o.hasTrials && (o.hasRepeat || o.minTimeMs > 0 || o.settleMs > 0 || o.hasComment))
-    return failure("--trials: the survey says when each trial goes and waits for the window "
-                   "itself; it takes no --repeat, --min-time, --settle or --comment");
+    return failure(
+        "--trials: the survey says when each trial goes and waits for the window "
+        "itself; it takes no --repeat, --min-time, --settle or --comment");
   const std::vector<std::string>& a = o.arguments;
   if (!a.empty() && (a[0] == "-h" || a[0] == "/?")) o.help = true;
   if (!a.empty() && (a[0] == "-v" || a[0] == "-V")) o.version = true;

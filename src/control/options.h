@@ -24,16 +24,20 @@ struct Options {
   bool hasTrace = false;
   std::string trace;  // --trace: where each write to the terminal is logged with its reason
   bool hasLabel = false;
-  std::string label;                   // the run's name in the JSON line, as given
+  std::string label;  // the run's name in the JSON line, as given
   bool hasTrials = false;
   std::string trials;  // --trials: the survey's socket that says when each trial goes
-  std::vector<std::string> arguments;  // the arguments that are no options, in order
+  std::vector<std::string> arguments;               // the arguments that are no options, in order
   MethodSelection methods = MethodSelection::Both;  // what the first of them selects
 };
 
 // The methods a method argument selects: "/BIOS" or "/VRAM" after upper-casing, compared whole;
 // anything else both.
 MethodSelection methodsOf(const std::string& argument);
+
+// The long option a method argument looks like when typed with one dash ("-batch": "--batch"),
+// or "" where it is none.
+std::string longOptionLike(const std::string& argument);
 
 // The options, or one line naming the option or value at fault.
 Result<Options> parseOptions(int argc, const char* const* argv);

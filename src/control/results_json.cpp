@@ -38,7 +38,6 @@ const char* methodsName(MethodSelection s) {
   return "both";
 }
 
-
 json partJson(const BenchRun& run, const PartInfo& part, Method m, bool trials) {
   const PartFigures& f = run.parts[part.part][m];
   if (f.samples == 0) return nullptr;  // the method did not run

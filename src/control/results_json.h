@@ -15,9 +15,9 @@ struct JsonContext {
   bool syncRequested = false;
   int repeat = 1;  // the --repeat the run was given
   bool hasLabel = false;
-  std::string label;  // the --label text, as given
-  int settleMs = 0;   // the --settle it was given
-  int minTimeMs = 0;  // the --min-time it was given (0: the --repeat rule)
+  std::string label;    // the --label text, as given
+  int settleMs = 0;     // the --settle it was given
+  int minTimeMs = 0;    // the --min-time it was given (0: the --repeat rule)
   bool trials = false;  // a survey's interleaved trials: each sample's cycle is written
 };
 

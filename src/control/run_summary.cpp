@@ -23,8 +23,8 @@ std::string tableLine(const RunFigures& f, const PartInfo& p) {
     else if (interval < 0)
       snprintf(text, sizeof text, "%10.1f%s%8s", partSpread(part).median / 1000.0, mark, "");
     else
-      snprintf(text, sizeof text, "%10.1f%s\u00b1%5.1f %%", partSpread(part).median / 1000.0,
-               mark, interval);
+      snprintf(text, sizeof text, "%10.1f%s\u00b1%5.1f %%", partSpread(part).median / 1000.0, mark,
+               interval);
     line += text;
   }
   return line;

@@ -155,6 +155,22 @@ TEST(Options, LongOptionsAnywhereAndTheMethodArgument) {
   }
 }
 
+TEST(Options, AMethodArgumentThatLooksLikeALongOption) {
+  const struct {
+    const char* argument;
+    const char* meant;
+  } cases[] = {{"-batch", "--batch"},
+               {"-json=x", "--json"},
+               {"-no-margins", "--no-margins"},
+               {"-BIOS", ""},
+               {"-b", ""},
+               {"--batch", ""},
+               {"/batch", ""},
+               {"-", ""},
+               {"-bogus", ""}};
+  for (const auto& c : cases) EXPECT_EQ(longOptionLike(c.argument), c.meant) << c.argument;
+}
+
 TEST(Options, TheUsageNamesEveryOption) {
   for (const char* name :
        {"--batch", "--comment", "--repeat", "--min-time", "--settle", "--json", "--label", "--sync",

@@ -228,17 +228,21 @@ CHECK
       screen | grep -qF "KOMBALT" && fail "$file: the run started"
     done
     [ -e /nonexistent/out.jsonl ] && fail "a file was made"
-    start 80 25 "$kombalt" --batch --json /dev/full
+    # A finished run whose method argument looks like an option typed with one dash.
+    start 80 25 "$kombalt" --batch --json /dev/full -batch
     finished 1
     grep -qF "kombalt: the results could not be written: /dev/full: " "$work/stderr" || fail "/dev/full: $(cat "$work/stderr")"
     screen | sed -n 15p | grep -qF "端末の測定、ありがとうございました" || fail "/dev/full: no final screen"
+    grep -qF "kombalt: '-batch' is not /BIOS or /VRAM: both methods were measured; did you mean --batch?" "$work/stderr" ||
+      fail "-batch: $(cat "$work/stderr")"
     # No test text beside the program: the abort screen names it, and so does standard error.
     mkdir "$work/alone" && cp "$kombalt" "$work/alone/kombalt"
     start 80 25 "$work/alone/kombalt" --batch /BOIS
     finished 1
     grep -qF "kombalt: $work/alone/KOMBALT.\$\$\$: " "$work/stderr" || fail "no reason on stderr: $(cat "$work/stderr")"
-    grep -qF "kombalt: '/BOIS' is not /BIOS or /VRAM: both methods were measured" "$work/stderr" ||
-      fail "no word of the method argument: $(cat "$work/stderr")"
+    # Nothing was measured: no word of what the method argument would have measured.
+    grep -qF "both methods were measured" "$work/stderr" &&
+      fail "a note of methods measured after a run that measured nothing: $(cat "$work/stderr")"
     ;;
   syncmissing)
     # tmux does not report synchronized output: said on stderr, the run goes on unchanged.
@@ -319,12 +323,14 @@ CHECK
     done
     ;;
   abort)
-    # Escape at the prompt, and a key during an animation: the abort screen and status 0.
-    start 80 25 "$kombalt"
+    # Escape at the prompt, and a key during an animation: the abort screen and status 0; a
+    # method argument typed as an option measured nothing, and no note says it did.
+    start 80 25 "$kombalt" -batch
     wait_screen "OK? YES NO"
     t send-keys -t e2e Escape
     finished 0
     screen | sed -n 2p | grep -qF "実行を中止しました。" || fail "no abort screen after Escape"
+    [ -s "$work/stderr" ] && fail "a declined run said something: $(cat "$work/stderr")"
     start 80 25 "$kombalt"
     wait_screen "OK? YES NO"
     t send-keys -t e2e Enter
@@ -343,11 +349,12 @@ CHECK
     grep -qF "out.jsonl was not written" "$work/stderr" || fail "stderr: $(cat "$work/stderr")"
     ;;
   refuse)
-    start 60 20 "$kombalt"
+    start 60 20 "$kombalt" /BOIS
     finished 255
     screen | sed -n 1p | grep -qF "KOMBALT can't run without video-mode 03h/70h/71h/73h." || fail "first line"
     screen | sed -n 2p | grep -qF "Video mode now=07h" || fail "second line"
     grep -qF "kombalt: terminal is 60x20, needs at least 80x24" "$work/stderr" || fail "size line"
+    grep -qF "methods were measured" "$work/stderr" && fail "a refused run measured nothing"
     ;;
   pass)
     start 80 25 "$kombalt"
