@@ -1,6 +1,6 @@
 """The quick comparison of the README's first screen, run as written: its kombalt command twice
-under each of two labels, each run in a tmux of its own, then its kombalt-survey --from command
-on the records. The ranking must name both labels, the second with its interval over the runs,
+under each of two labels, each run in a tmux of its own at 80 x 25, then its kombalt-survey
+--from command on the records, $HOME standing for the test's own folder. The ranking must name both labels, the second with its interval over the runs,
 and the report must say the records are no survey.
 Usage: readme_commands_e2e.py README KOMBALT TOOLS_DIR (status 77: no tmux)"""
 import os
@@ -66,8 +66,9 @@ def main(readme, kombalt, tools):
             subprocess.run(["tmux", "-L", socket, "-f", "/dev/null", "new-session", "-d", "-s",
                             "hold", "sleep 600"], check=True)
             start = time.monotonic()
+            here = [a.replace("$HOME", work) for a in run[1:]]
             for label in ("first", "second"):
-                argv = [kombalt] + run[1:]
+                argv = [kombalt] + here
                 argv[argv.index("--label") + 1] = label
                 for _ in range(2):
                     status = in_tmux(argv, work, socket)
@@ -75,7 +76,8 @@ def main(readme, kombalt, tools):
                         with open(os.path.join(work, "err")) as f:
                             print(f"FAIL: {shlex.join(argv)}: status {status}\n{f.read()}")
                         return 1
-            ranked = subprocess.run([os.path.join(tools, rank[0])] + rank[1:], cwd=work,
+            ranked = subprocess.run([os.path.join(tools, rank[0])]
+                                    + [a.replace("$HOME", work) for a in rank[1:]], cwd=work,
                                     capture_output=True, text=True, timeout=60)
             took = time.monotonic() - start
         finally:

@@ -118,8 +118,10 @@ class FirstScreen(unittest.TestCase):
     def test_the_quick_comparison_and_how_to_read_it(self):
         with open(README, encoding="utf-8") as f:
             first = "".join(f.readlines()[:40])
-        for says in ("make run", "make test", "kombalt --batch --min-time 200 --json runs.jsonl",
-                     "kombalt-survey --from runs.jsonl", "higher is faster", "a minute",
+        for says in ("make run", "make test",
+                     'kombalt --batch --min-time 200 --json "$HOME/kombalt-runs.jsonl"',
+                     'kombalt-survey --from "$HOME/kombalt-runs.jsonl"', "at 80 × 25",
+                     "xterm -geometry 80x25", "higher is faster", "a minute",
                      "clearly faster", "tmux", "Taken in", "shown"):
             self.assertIn(says.lower(), first.lower(), says)
 

@@ -202,6 +202,60 @@ class FromAnEarlierSurvey(unittest.TestCase):
         self.assertEqual(status, 1)
         self.assertIn("survey.svg: cannot be written: Is a directory", err)
 
+    def test_several_files_standard_input_and_a_new_folder_beside_them(self):
+        with tempfile.TemporaryDirectory() as d:
+            paths = []
+            for name, us in (("a", 1000), ("b", 2000), ("c", 3000)):
+                paths.append(os.path.join(d, f"{name}.jsonl"))
+                with open(paths[-1], "w") as f:
+                    f.write(lines(*[record(name, us + k) for k in range(3)]))
+            with open(paths[2]) as f:
+                piped = f.read()
+            given = [("--from", paths[0], paths[1], "-"), ("--from", paths[0], "--from", paths[1],
+                                                           "--from=-")]
+            outs = []
+            for args in given:
+                status, out, err = run(SURVEY, *args, text=piped, cwd=d)
+                self.assertEqual(status, 0, err)
+                self.assertEqual([line.split()[1] for line in out.splitlines()], ["a", "b", "c"])
+                outs.append([n for n in os.listdir(d) if n.startswith("kombalt-survey-")])
+            made = outs[-1]
+            self.assertEqual(len(made), 2, "two runs in one second, two folders")
+            for folder in made:
+                with open(os.path.join(d, folder, "survey.jsonl")) as f:
+                    self.assertEqual(len(f.read().splitlines()), 9, "every record kept")
+            self.assertEqual(run(SURVEY, "--from", "-", "-", text=piped)[0], 2)
+
+    def test_records_of_different_sizes_or_a_multiplexer_are_said(self):
+        big = changed(record("tmux-132x50", 500), "terminal",
+                      {"rows": 50, "columns": 132, "multiplexer": "tmux"})
+        text = lines(record("tmux-80x25", 1000), big)
+        status, out, err, md = self.from_file(text)
+        self.assertEqual(status, 1, err)
+        self.assertIn("the records are of 2 sizes (tmux-80x25: 80x25; tmux-132x50: 132x50)", err)
+        self.assertIn("--mixed-sizes", err)
+        self.assertEqual(md, "")
+        with tempfile.TemporaryDirectory() as d:
+            source = os.path.join(d, "in.jsonl")
+            with open(source, "w") as f:
+                f.write(text)
+            status, out, err = run(SURVEY, "--from", source, "--mixed-sizes", "--out",
+                                   os.path.join(d, "out"))
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out.splitlines()[:3], [
+            "The labels' records differ in size, multiplexer:",
+            "  tmux-80x25: 80x25; no multiplexer", "  tmux-132x50: 132x50; inside tmux"])
+        status, out, _, _ = self.from_file(lines(record("a", 1000), record("b", 900)))
+        self.assertEqual(status, 0)
+        self.assertNotIn("differ", out, "nothing said where nothing differs")
+        status, _, err = run(SURVEY, "--mixed-sizes")
+        self.assertEqual(status, 2, err)
+
+    def test_a_bad_record_offers_no_option_the_survey_lacks(self):
+        status, _, err, _ = self.from_file('{"program": "kombalt"}\n')
+        self.assertEqual(status, 1)
+        self.assertNotIn("--skip-bad", err)
+
     def test_an_empty_file_is_named(self):
         status, _, err, _ = self.from_file("")
         self.assertEqual(status, 1)

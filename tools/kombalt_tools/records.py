@@ -97,6 +97,7 @@ class Run:
     unwatched: str = ""
     # How a survey of trials went (records_shown.survey); None outside one.
     survey: dict = None
+    multiplexer: str = ""  # "tmux" or "screen" where the run was inside one
 
 
 def _part(figures, where, schema, trials):
@@ -216,6 +217,10 @@ def parse_record(obj, source):
         parts=parts,
         points=Methods(*(_points(obj.get("result"), m, parts_obj, "result.") for m in METHODS)),
     )
+    multiplexer = terminal.get("multiplexer")
+    if multiplexer is not None and multiplexer not in ("tmux", "screen"):
+        raise BadRecord("terminal.multiplexer: not \"tmux\", \"screen\" or null")
+    run.multiplexer = multiplexer or ""
     run.shown, run.unwatched = records_shown.shown(obj.get("shown"), parts)
     run.survey = records_shown.survey(obj.get("survey"))
     return run
@@ -244,7 +249,7 @@ def default_label(terminal):
     return f"{name} {terminal.get('columns', '?')}x{terminal.get('rows', '?')}"
 
 
-def read_runs(paths, prog, skip_bad=False, stdin=None):
+def read_runs(paths, prog, skip_bad=False, stdin=None, offer_skip=True):
     """Every run of the files ("-": standard input), in order, a line at a time. A line that is
     not UTF-8, not JSON, or not a sound kombalt record fails the whole read (status 1), or with
     skip_bad is left out with a warning; a schema newer than these tools know is warned of once.
@@ -265,7 +270,8 @@ def read_runs(paths, prog, skip_bad=False, stdin=None):
                     run = parse_line(raw, source)
                 except BadRecord as why:
                     if not skip_bad:
-                        raise Failure(f"{source}: {why} (--skip-bad leaves such lines out)")
+                        raise Failure(f"{source}: {why}" + (" (--skip-bad leaves such lines out)"
+                                                            if offer_skip else ""))
                     say(prog, f"{source}: {why}; left out")
                     continue
                 if run.schema > NEWEST_SCHEMA and not warned:

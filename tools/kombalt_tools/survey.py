@@ -1,6 +1,7 @@
 """kombalt-survey: every terminal emulator installed here, all at one size and font, each window
 opened once and kept for the whole survey, measured in interleaved trials (trials.py) until the
 ranking is sure enough or the budget is spent; then the ranking, the tables and the chart."""
+import io
 import os
 import shutil
 import signal
@@ -8,8 +9,8 @@ import sys
 import tempfile
 import time
 
-from . import (cli, display, records, report, survey_records, terminals, trials, version,
-               whole_file, windows)
+from . import (cli, differences, display, records, report, survey_records, terminals, trials,
+               version, whole_file, windows)
 
 PROG = "kombalt-survey"
 DEFAULT_BUDGET = 5      # minutes: every terminal here, start-ups included
@@ -51,9 +52,13 @@ def parser():
                    "kombalt-survey-DATE)")
     p.add_argument("--program", metavar="PATH", help="the kombalt to run (default: the one beside "
                    "this tool or, from a build, the build's, else on PATH)")
-    p.add_argument("--from", dest="source", metavar="FILE", help="run nothing: the ranking, tables "
-                   "and chart of an earlier survey.jsonl, or of your own kombalt --json runs "
-                   "(each run a unit: Welch's interval over each label's runs)")
+    p.add_argument("--from", dest="source", metavar="FILE", nargs="+", action="extend",
+                   help="run nothing: the ranking, tables and chart of an earlier survey.jsonl, "
+                   "or of your own kombalt --json runs (each run a unit: Welch's interval over "
+                   "each label's runs); several files, or --from again, add up; - reads "
+                   "standard input. Without --out, the results go beside the first file")
+    p.add_argument("--mixed-sizes", action="store_true", help="with --from: rank labels whose "
+                   "records differ in size all the same (rates grow with the screen)")
     for gone in ("--repeat", "--min-time"):
         p.add_argument(gone, dest=gone[2:].replace("-", "_"), metavar="N", help="refused: a "
                        "survey's trials are one repetition each (see --budget)")
@@ -84,12 +89,16 @@ def main(argv):
                                       ("--cycles", args.cycles), ("--program", args.program),
                                       ("--settle", args.settle), ("--control", args.control),
                                       ("--no-watch", args.no_watch or None),
-                                      ("--no-margins", args.no_margins or None))
+                                      ("--no-margins", args.no_margins or None),
+                                      ("--timeout", args.timeout if args.timeout != 240 else None))
                        if v is not None]
         if conflicting:
             raise cli.usage_error(PROG, f"--from runs nothing: it cannot go with "
                                   f"{', '.join(conflicting)}")
         return report_again(args)
+    if args.mixed_sizes:
+        raise cli.usage_error(PROG, "--mixed-sizes goes with --from: a survey's terminals all "
+                              "run at one size")
     return survey(args, chosen)
 
 
@@ -118,13 +127,17 @@ def find_program(given):
                       "no kombalt to run: give it with --program PATH")
 
 
-def out_dir(given, source=None):
+def out_dir(given, sources=(), beside="."):
     """The directory the results go to, made where needed. One that holds a survey already is
-    refused (status 2), unless it holds the very records `--from` reads."""
-    path = given or time.strftime("kombalt-survey-%Y%m%d-%H%M%S")
+    refused (status 2), unless it holds the very records `--from` reads, alone. Where none is
+    given, a new one beside: kombalt-survey-DATE, or -2, -3 after it where that is taken."""
+    if not given:
+        return new_dir(os.path.join(beside, time.strftime("kombalt-survey-%Y%m%d-%H%M%S")))
+    path = given
     records_file = os.path.join(path, "survey.jsonl")
-    if os.path.lexists(records_file) and not (
-            source and os.path.exists(records_file) and os.path.samefile(records_file, source)):
+    own = (len(sources) == 1 and sources[0] != "-" and os.path.exists(records_file)
+           and os.path.samefile(records_file, sources[0]))
+    if os.path.lexists(records_file) and not own:
         raise cli.usage_error(PROG, f"--out: {cli.clean(path)} holds a survey already "
                               f"({cli.clean(records_file)}): give a directory of its own")
     try:
@@ -132,6 +145,20 @@ def out_dir(given, source=None):
     except OSError as e:
         raise cli.Failure(f"{cli.clean(path)}: cannot be made: {e.strerror}")
     return os.path.realpath(path)
+
+
+def new_dir(base):
+    """A directory made new (never one there already, whoever made it at the same second)."""
+    for k in range(1, 1000):
+        path = base if k == 1 else f"{base}-{k}"
+        try:
+            os.mkdir(path)
+            return os.path.realpath(path)
+        except FileExistsError:
+            continue
+        except OSError as e:
+            raise cli.Failure(f"{cli.clean(path)}: cannot be made: {e.strerror}")
+    raise cli.Failure(f"{cli.clean(base)}: a thousand of that name are there already")
 
 
 def present_terminals(chosen, control, wayland):
@@ -283,12 +310,14 @@ def work_root():
     return root if root and len(root) <= 48 and os.path.isdir(root) else "/tmp"
 
 
-def report_whole(runs, out, say):
-    """The report; a reader of standard output gone (| head) takes nothing from the files."""
-    try:
-        report.write(runs, out, say)
-    except BrokenPipeError:
-        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+def report_whole(runs, out, say, first=()):
+    """The report, the lines `first` before it on standard output; a reader of standard output
+    gone (| head) takes nothing from the files."""
+    for step in (lambda: [print(line) for line in first], lambda: report.write(runs, out, say)):
+        try:
+            step()
+        except BrokenPipeError:
+            os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
 
 
 def open_windows(present, ctx, how, opened):
@@ -317,13 +346,42 @@ def tell(outcome):
 
 
 def report_again(args):
-    runs = records.read_runs([args.source], PROG)
+    sources = args.source
+    if sources.count("-") > 1:
+        raise cli.usage_error(PROG, "--from: standard input (-) is read once")
+    if "-" in sources and sys.stdin.isatty():
+        raise cli.usage_error(PROG, "--from -: standard input is a terminal: pipe the records "
+                              "in, or give their file")
+    piped = io.BytesIO(sys.stdin.buffer.read()) if "-" in sources else None
+    runs = records.read_runs(sources, PROG, stdin=piped, offer_skip=False)
+    names = ", ".join("standard input" if s == "-" else s for s in sources)
     if not runs:
-        raise cli.Failure(f"{cli.clean(args.source)}: no kombalt results")
-    out = out_dir(args.out, args.source)
+        raise cli.Failure(f"{cli.clean(names)}: no kombalt results")
+    sizes = {(r.columns, r.rows) for r in runs}
+    if len(sizes) > 1 and not args.mixed_sizes:
+        each = "; ".join(f"{label}: {', '.join(seen['size'])}"
+                         for label, seen in differences.by_label(runs).items())
+        raise cli.Failure(f"the records are of {len(sizes)} sizes ({cli.clean(each)}): rates "
+                          "grow with the rows and columns drawn, so they are not ranked "
+                          "together; run each terminal at one size (80 x 25), or give "
+                          "--mixed-sizes to rank them all the same")
+    first = next((s for s in sources if s != "-"), None)
+    out = out_dir(args.out, sources, os.path.dirname(first) if first else ".")
     copy = os.path.join(out, "survey.jsonl")
     if not os.path.exists(copy):
-        with open(args.source, "rb") as f:
-            whole_file.write(copy, f.read(), exclusive=True)
-    report_whole(runs, out, lambda text: cli.say(PROG, text))
+        whole_file.write(copy, b"".join(_ended(piped.getvalue() if s == "-" else _read(s))
+                                        for s in sources), exclusive=True)
+    report_whole(runs, out, lambda text: cli.say(PROG, text), differences.lines(runs))
     return 0
+
+
+def _read(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except OSError as e:
+        raise cli.Failure(f"{cli.clean(path)}: cannot be read: {e.strerror}")
+
+
+def _ended(data):
+    return data if not data or data.endswith(b"\n") else data + b"\n"
