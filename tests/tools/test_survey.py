@@ -1,9 +1,10 @@
 """The survey's own decisions on fixed data: when its cycles stop (the width reached, the budget,
 the cap), how long a settle waits, a trial whose window changed after its settle taken again
 and at last counted out, which terminals were asked for, and how long is left."""
+import time
 import unittest
 
-from kombalt_tools import cli, compare, survey, trial, trials
+from kombalt_tools import channel, cli, compare, survey, trial, trials
 from kombalt_tools.windows import now_us
 
 
@@ -62,11 +63,12 @@ class Order(unittest.TestCase):
             turns.append((cycle, w.name, w.queue.pop(0)))
             return True
         windows = [W(n) for n in "abcd"]
+        plan = trials.Plan(started=time.monotonic(), budget_s=60)
         saved = trials._turn
         trials._turn = turn
         try:
             for cycle in range(1, 11):
-                trials._cycle(windows, cycle, None, None)
+                trials._cycle(windows, cycle, plan, None)
         finally:
             trials._turn = saved
         orders = set()
@@ -108,9 +110,13 @@ class Window:
         self.changes, self.longest_gap, self.hidden_at = [], 0, None
         self.trials, self.busy_s, self.turns = [], 0.0, 0
         self.queue, self.last = [], None
+        self.gone, self.why_unwatched = "", ""
 
     def wait_changes(self, timeout):
         pass
+
+    def watcher_gone(self):
+        return self.gone if self.watched else ""
 
     def changes_between(self, first, last):
         return [t for t in self.changes if first <= t <= last]
@@ -164,6 +170,58 @@ class Settles(unittest.TestCase):
         w.changes.append(w.last.after.ended + 20)
         trials._turn(w, 1, plan, out, [w])
         self.assertEqual(w.chan.sent[-2:], ["next", "go 1"])
+
+
+class WatcherAndBudget(unittest.TestCase):
+    def test_a_dead_watcher_is_said_and_its_window_no_longer_read_as_no_frame(self):
+        w, heard = Window(), []
+        plan = trials.Plan(started=0, budget_s=300, limit_us=60_000, say=heard.append)
+        out = trials.Outcome()
+        w.queue = list(trials.COLUMNS)
+        trials._turn(w, 1, plan, out, [w])
+        self.assertTrue(w.watched)
+        w.gone = "its watcher ended (killed by SIGKILL)"
+        trials._turn(w, 1, plan, out, [w])
+        self.assertFalse(w.watched)
+        self.assertEqual(w.why_unwatched, "its watcher ended (killed by SIGKILL) in cycle 1")
+        self.assertEqual(out.unwatched, [("x", w.why_unwatched)])
+        self.assertEqual(heard, ["x: its watcher ended (killed by SIGKILL) in cycle 1: its "
+                                 "figures taken in only, left out of the ranking by what was "
+                                 "shown"])
+        trials._turn(w, 1, plan, out, [w])
+        self.assertEqual(len(heard), 1, "said once")
+
+    def test_no_trial_waits_past_the_budget(self):
+        plan = trials.Plan(started=100, budget_s=60, timeout=240)
+        self.assertEqual(plan.wait_s(now=100), 60 + trials.CLOSE_S, "the budget, not 240 s")
+        self.assertEqual(plan.wait_s(now=150), 10 + trials.CLOSE_S)
+        self.assertEqual(plan.wait_s(now=500), 1.0, "past it: a moment, never a wait")
+        self.assertEqual(trials.Plan(started=100, budget_s=600, timeout=30).wait_s(now=100), 30)
+        self.assertLessEqual(trials.CLOSE_S, 25, "the survey ends within 30 s of its budget")
+
+    def test_no_trial_starts_once_the_budget_is_spent(self):
+        w = Window()
+        plan = trials.Plan(started=time.monotonic() - 100, budget_s=60, say=lambda _: None)
+        out = trials.Outcome()
+        trials.run([w], plan, lambda: [], lambda _: None, out)
+        self.assertEqual(w.chan.sent, [], "not one trial past the budget")
+        self.assertTrue(out.cut)
+        self.assertEqual((out.cycles, out.why), (0, "the budget spent in cycle 0, cut short"))
+
+    def test_a_terminal_that_stops_answering_is_dropped_with_its_reason(self):
+        w, heard = Window(), []
+
+        def silent(prefix, timeout):
+            raise channel.Closed(f"no answer in {timeout:g} s")
+        w.chan.expect = silent
+        plan = trials.Plan(started=time.monotonic(), budget_s=60, timeout=240,
+                           say=heard.append)
+        out, active = trials.Outcome(), [w]
+        w.queue = list(trials.COLUMNS)
+        self.assertFalse(trials._turn(w, 1, plan, out, active))
+        self.assertEqual(active, [])
+        self.assertTrue(w.dropped)
+        self.assertEqual(heard, ["x: no answer in 80 s, left out"])
 
 
 class Choice(unittest.TestCase):

@@ -39,7 +39,7 @@ class Channel:
         while b"\n" not in self.buffer:
             left = end - time.monotonic()
             if left <= 0 or not select.select([self.conn], [], [], left)[0]:
-                raise Closed(f"no answer in {timeout:g} s")
+                raise Closed(f"no answer in {timeout:.0f} s")
             chunk = self.conn.recv(4096)
             if not chunk:
                 raise Closed("kombalt closed the channel")

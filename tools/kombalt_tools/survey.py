@@ -256,7 +256,7 @@ def survey(args, chosen):
             open_windows(present, ctx, how, opened)
             plan = trials.Plan(started, (args.budget or DEFAULT_BUDGET) * 60,
                                args.cycles or trials.MOST_CYCLES, limit_ms * 1000, args.timeout,
-                               windows.place_all(opened))
+                               windows.place_all(opened), say)
             trials.run(opened, plan, lambda: survey_records.neighbours_now(opened, limit_ms),
                        say, outcome)
         except Interrupted as e:
@@ -271,11 +271,11 @@ def survey(args, chosen):
         if stopped is None or outcome.cycles:
             info = {"seconds": 0, "load": load, "why": outcome.why or "the end of the trials",
                     "budget_s": (args.budget or DEFAULT_BUDGET) * 60, "cycles": outcome.cycles,
-                    "complete": not stopped}
+                    "complete": not stopped and not outcome.cut}
             if stopped:
                 info["why"] = f"{signal.Signals(stopped).name}, after {outcome.cycles} cycle(s)"
             runs = survey_records.close_all(opened, limit_ms, info, started, out, say,
-                                            outcome.cycles if stopped else None)
+                                            outcome.cycles if stopped or outcome.cut else None)
             opened = []
             tell_held()
             if runs:
@@ -338,8 +338,6 @@ def open_windows(present, ctx, how, opened):
 
 
 def tell(outcome):
-    for name, why in outcome.dropped:
-        cli.say(PROG, f"{name}: {why}, left out")
     for name, t in outcome.counted_out:
         cli.say(PROG, f"{name}: {t.part} {t.method} of cycle {t.cycle} was still changing "
                 f"after its settle {t.taken} times, counted out")

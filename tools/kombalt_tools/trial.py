@@ -68,14 +68,16 @@ def settle(window, began, limit_us):
 def take(window, part, method, cycle, limit_us, timeout, stage=None):
     """One trial, from kombalt's word that the start screen is drawn to the end of the settle
     after it, the window brought on the stage first where there is one; raises channel.Closed
-    where kombalt does not answer."""
-    window.chan.expect(f"ready {part} {method}", timeout)
+    where kombalt does not answer. `timeout`: a number of seconds, or a callable that gives
+    them as the trial goes (the budget's bound)."""
+    wait = timeout if callable(timeout) else lambda: timeout
+    window.chan.expect(f"ready {part} {method}", wait())
     if stage is not None:
         stage.show(window)
     trial = Trial(part, method, cycle)
     trial.before = settle(window, now_us(), limit_us)
     window.chan.send(f"go {cycle}")
-    done = window.chan.expect(f"done {part} {method} ", timeout).split()
+    done = window.chan.expect(f"done {part} {method} ", wait()).split()
     trial.start, trial.end = int(done[3]), int(done[4])
     trial.after = settle(window, trial.end, limit_us)
     if window.watched:

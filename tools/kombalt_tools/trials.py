@@ -18,6 +18,7 @@ TARGET = 1.03        # each neighbour's interval within ±3 %
 LEAST_CYCLES = 3     # counted cycles before the width is asked
 MOST_CYCLES = 30     # kombalt keeps at most 100 samples a part, retakes included
 MOST_TAKES = 3       # a trial and two retakes
+CLOSE_S = 20         # s past the budget a last trial may wait: the survey ends within 30 s of it
 
 
 @dataclass
@@ -28,6 +29,14 @@ class Plan:
     limit_us: int = 300_000
     timeout: float = 240
     stage: object = None  # windows.Stage where they do not fit the screen side by side
+    say: object = print   # the progress, and what befell a window on the way
+
+    def wait_s(self, now=None):
+        """How long a trial may wait for kombalt: its --timeout, and never past the budget with
+        the time to close every window (a terminal that stops answering cannot hold the survey
+        past its budget by more than that)."""
+        now = time.monotonic() if now is None else now
+        return max(1.0, min(self.timeout, self.started + self.budget_s + CLOSE_S - now))
 
 
 @dataclass
@@ -36,6 +45,8 @@ class Outcome:
     why: str = ""                                    # why they stopped
     counted_out: list = field(default_factory=list)  # (window name, Trial) unsettled 3 times
     dropped: list = field(default_factory=list)      # (window name, why) left out on the way
+    unwatched: list = field(default_factory=list)    # (window name, why) its watcher gone
+    cut: bool = False                                # the last cycle cut short by the budget
 
 
 def stop_reason(cycles, plan, elapsed, cycle_s, neighbours):
@@ -78,7 +89,11 @@ def run(windows, plan, ranking_now, say, out):
                               else plan.cap)
             say(f"cycle {cycle} of at most {cycle + cycles_left - 1}, about "
                 f"{time_left(min(left, cycles_left * estimate))} left")
-        _cycle(active, cycle, plan, out)
+        if not _cycle(active, cycle, plan, out):
+            # A terminal that stopped answering held the cycle past the budget: the cycles
+            # before it stand, this one is cut.
+            out.why, out.cut = f"the budget spent in cycle {cycle}, cut short", True
+            break
         if cycle > 0:
             out.cycles = cycle
             out.why = stop_reason(cycle, plan, time.monotonic() - plan.started,
@@ -93,12 +108,17 @@ def run(windows, plan, ranking_now, say, out):
 
 
 def _cycle(active, cycle, plan, out):
+    """Every active window's trials of one cycle; False where the budget ran out first (no
+    trial is started after it)."""
     for w in active:
         w.queue = list(COLUMNS)
     while any(w.queue for w in active):
         ready = [w for w in active if w.queue]
         for w in random.sample(ready, len(ready)):
+            if time.monotonic() > plan.started + plan.budget_s:
+                return False
             _turn(w, cycle, plan, out, active)
+    return True
 
 
 def _turn(w, cycle, plan, out, active):
@@ -109,9 +129,17 @@ def _turn(w, cycle, plan, out, active):
         took = _check_or_next(w, cycle, plan, out)
     except channel.Closed as e:
         out.dropped.append((w.name, str(e)))
+        plan.say(f"{w.name}: {e}, left out")
         active.remove(w)
-        w.queue, w.last = [], None
+        w.queue, w.last, w.dropped = [], None, True
         return False
+    gone = w.watcher_gone()
+    if gone:
+        # Its figures taken in stand; what its window showed is no longer known.
+        w.watched, w.why_unwatched = False, f"{gone} in cycle {cycle}"
+        out.unwatched.append((w.name, w.why_unwatched))
+        plan.say(f"{w.name}: {w.why_unwatched}: its figures taken in only, left out of the "
+                 "ranking by what was shown")
     w.busy_s += time.monotonic() - began
     w.turns += took
     return took
@@ -141,7 +169,7 @@ def _check_or_next(w, cycle, plan, out):
 
 
 def _take(w, part, method, cycle, plan, taken):
-    t = trial.take(w, part, method, cycle, plan.limit_us, plan.timeout, plan.stage)
+    t = trial.take(w, part, method, cycle, plan.limit_us, plan.wait_s, plan.stage)
     t.taken = taken
     w.trials.append(t)
     w.last = t

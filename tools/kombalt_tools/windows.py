@@ -44,6 +44,7 @@ class Window:
         self.trials = []         # every trial taken, the warm-up's included
         self.hidden_at = None    # µs: moved off the screen then, its pixels no longer seen
         self.busy_s = 0.0        # time spent in this window's turns
+        self.dropped = False     # left out on the way: kombalt stopped answering
         self.turns = 0
 
     # Start-up -----------------------------------------------------------------------------
@@ -134,6 +135,17 @@ class Window:
             elif words and words[0].isdigit():
                 self.changes.append(int(words[0]))
 
+    def watcher_gone(self):
+        """Why the watcher of a watched window is no longer there (it ended, or was killed);
+        "" while it is. Its frames stop with it: nothing after is "no frame shown"."""
+        if not self.watched or self.watcher is None or self.watcher.poll() is None:
+            return ""
+        status = self.watcher.returncode
+        how = (f"killed by {signal.Signals(-status).name}" if status < 0 and
+               -status in signal.valid_signals() else f"status {status}")
+        last = self._last(self.files["werr"])
+        return f"its watcher ended ({how}{'' if last == '(nothing said)' else ': ' + last})"
+
     def changes_between(self, first, last):
         return [t for t in self.changes if first <= t <= last]
 
@@ -155,7 +167,8 @@ class Window:
         if quit_first and self.chan and self.chan.conn:
             try:
                 self.chan.send("quit" if whole is None else f"quit {whole}")
-                for _ in range(150):
+                # One that stopped answering gets a moment: the survey's end is bounded.
+                for _ in range(30 if self.dropped else 150):
                     if os.path.exists(self.files["done"]):
                         break
                     time.sleep(0.1)
