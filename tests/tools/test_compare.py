@@ -112,6 +112,9 @@ class Verdicts(unittest.TestCase):
             ("clearly: 10 % slower every cycle", lambda k: 1100 + k, True, False),
             ("about equal: within 1 % every cycle", lambda k: 1000 + 10 * (k % 2), False, True),
             ("about equal: 4 % either way", lambda k: 1000 + (40 if k % 2 else -40), False, True),
+            # Its 95 % interval reaches past 5 %, its 90 % one does not: judged at 90 %.
+            ("about equal: 4.8 % either way", lambda k: 1000 + (48 if k % 2 else -48), False,
+             True),
             ("not sure: 10 % either way", lambda k: 1000 + (100 if k % 2 else -100), False,
              False),
             ("not sure: 8 % slower, but by 0 to 16 %", lambda k: 1000 + (k % 2) * 160, False,
@@ -234,6 +237,43 @@ class Unpaired(unittest.TestCase):
         r = ratio(a, b)
         self.assertFalse(r.known)
         self.assertAlmostEqual(r.value, 3.0, places=3)
+
+    def test_welchs_degrees_of_freedom_rounded_down_for_sides_of_other_sizes(self):
+        # Two runs against five: each side's variance over its own count (0.02/2, 0.025/5),
+        # Welch-Satterthwaite 2.12 degrees of freedom, rounded down to 2 (t = 4.303).
+        xs, ys = [0.0, 0.2], [0.0, 0.1, 0.2, 0.3, 0.4]
+        low, high = stats.welch_interval(xs, ys)
+        half = 4.303 * math.sqrt(0.02 / 2 + 0.025 / 5)
+        self.assertAlmostEqual(math.log(high), -0.1 + half, places=3)
+        self.assertAlmostEqual(math.log(low), -0.1 - half, places=3)
+
+    def test_about_equal_over_runs_is_judged_at_90_percent(self):
+        # Logs ±0.025 a side, three runs each: the 90 % interval (t = 2.132) within 5 %, the
+        # 95 % one (t = 2.776) not.
+        e = math.exp(0.025)
+        a, b = groups_of(*plain_runs("a", (1e6 * e, 1e6, 1e6 / e)),
+                         *plain_runs("b", (1e6 * e, 1e6, 1e6 / e)))
+        r = ratio(a, b)
+        self.assertLess(r.low, 1 / compare.EQUAL_WITHIN)
+        self.assertTrue(r.about_equal(), r)
+
+    def test_a_runs_figure_is_its_mean_over_the_columns_at_the_intervals_centre(self):
+        # b's runs twice as fast as a's in both parts but its third four times slower: its
+        # figure is the geometric mean over its runs, 2 / 4^(1/3) = 1.26, at the centre of its
+        # interval; not the ratio of the medians (2), nor its square over the two columns.
+        cols = [COL, figures.Column("paging", "direct", "characters")]
+        recs = []
+        for label, base in (("a", 2000), ("b", 1000)):
+            for k, spread in enumerate((1, 1, 4) if label == "b" else (1, 1, 1)):
+                r = record(label, 1000)
+                for c in cols:
+                    set_samples(r["parts"][c.part][c.method], [base * spread + k] * 3)
+                recs.append(r)
+        a, b = groups_of(*recs)
+        r = compare.ratio([compare.units_of(b, c, figures.TAKEN) for c in cols],
+                          [compare.units_of(a, c, figures.TAKEN) for c in cols])
+        self.assertAlmostEqual(math.log(r.value), math.log(r.low * r.high) / 2, places=6)
+        self.assertAlmostEqual(r.value, 2 / 4 ** (1 / 3), places=2)
 
     def test_welch_takes_each_sides_own_variance(self):
         # Three steady runs against three that wander: the interval follows the wandering side

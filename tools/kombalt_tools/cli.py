@@ -80,7 +80,7 @@ def _to_stderr(text):
     or the status: standard error then goes to /dev/null."""
     try:
         print(text, file=sys.stderr, flush=True)
-    except OSError:
+    except OSError:  # EPIPE, EIO: the line is lost, nothing else
         try:
             os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stderr.fileno())
         except OSError:
