@@ -3,7 +3,7 @@ samples and whiskers, the ranking's order and verdicts."""
 import io
 import unittest
 
-from fixtures import changed, lines, record, set_samples
+from fixtures import changed, lines, record, set_samples, trials_record
 from kombalt_tools import figures, records, stats
 
 
@@ -88,3 +88,33 @@ class Points(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class SurveyUnits(unittest.TestCase):
+    """A survey's units are its cycles: each the median of the cycle's trials, an interrupted
+    survey's whole cycles alone; a label at the writer's limit only where all its runs were."""
+    COL = figures.Column("full_scroll", "bios", "lines")
+
+    def units(self, r):
+        return figures.units(figures.group_runs(runs_of(r))[0], self.COL)
+
+    def test_an_interrupted_survey_keeps_its_whole_cycles_and_no_more(self):
+        r = trials_record("st", lambda k: 1000 * k, cycles=3)
+        r["survey"].update({"cycles": 2, "complete": False})
+        self.assertEqual(sorted(self.units(r)), [("cycle", 1), ("cycle", 2)])
+        r["survey"]["complete"] = True
+        self.assertEqual(len(self.units(r)), 3, "a whole survey keeps every cycle")
+
+    def test_a_retaken_cycle_counts_by_its_median(self):
+        r = trials_record("st", lambda k: [1000, 3000, 4000] if k == 1 else 1000, cycles=2)
+        rate = self.units(r)[("cycle", 1)]
+        self.assertAlmostEqual(rate, stats.rate(465, 3000), places=3)
+
+    def test_at_the_writers_limit_only_where_every_run_was(self):
+        a, b = record("st", 1000), record("st", 1100)
+        a["parts"]["full_scroll"]["bios"]["bound"] = "writer"
+        b["parts"]["full_scroll"]["bios"]["bound"] = "terminal"
+        group = figures.group_runs(runs_of(a, b))[0]
+        self.assertFalse(figures.writer_bound(group, self.COL))
+        b["parts"]["full_scroll"]["bios"]["bound"] = "writer"
+        self.assertTrue(figures.writer_bound(figures.group_runs(runs_of(a, b))[0], self.COL))
