@@ -183,8 +183,11 @@ class Survey(unittest.TestCase):
             seen = r["shown"]["parts"]["paging"]["direct"]["samples_us"]
             gaps = [abs(s - t) / t for s, t in zip(seen, taken) if s is not None]
         self.assertLess(min(gaps), 0.10, ("xterm paging, each trial's gap to taken in", gaps))
+        # tmux's outer terminal shows the screen on tmux's own redraw timer, milliseconds after
+        # tmux took it in; a gap of its own, not a share of the taken-in time (which a loaded
+        # machine stretches: 1.7 times taken in was seen beside stress-ng).
         taken, shown = samples[("tmux in xterm", "full_scroll", "bios")]
-        self.assertGreaterEqual(median(shown), 2 * median(taken),
+        self.assertGreaterEqual(median(shown) - median(taken), 5000,
                                 ("tmux full-screen BIOS", median(taken), median(shown)))
 
     def test_a_watched_survey_needs_the_display_alone(self):
