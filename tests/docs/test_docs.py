@@ -166,6 +166,22 @@ class Options(unittest.TestCase):
                 wanted = {o for o in help_options(text) if o.startswith("--") and o != "--"}
                 self.assertEqual(wanted - page, set(), "in --help, not in the page")
 
+    def test_the_surveys_defaults_are_the_ones_its_pages_give(self):
+        # What --help says is what the code uses; the pages say the same numbers.
+        _, text = run(os.path.join(TOOLS, "kombalt-survey"), "--help")
+        text = " ".join(text.split())
+        settle = re.search(r"--settle MS the longest settle around a trial \(default (\d+)\)", text)
+        budget = re.search(r"--budget MINUTES the survey's time, start-ups included \(default "
+                           r"(\d+)\)", text)
+        self.assertTrue(settle and budget, text)
+        with open(os.path.join(SOURCE, "man", "kombalt-survey.1.in"), encoding="utf-8") as f:
+            page = " ".join(f.read().split())
+        self.assertIn(f"default {settle.group(1)})", page)
+        self.assertIn(f"(default {budget.group(1)})", page)
+        with open(os.path.join(SOURCE, "docs", "survey-method.md"), encoding="utf-8") as f:
+            method = " ".join(f.read().split())
+        self.assertIn(f"`--settle` ({settle.group(1)} ms)", method)
+
     def test_every_help_ends_with_where_the_readme_is(self):
         for name in ("kombalt-plot", "kombalt-survey", "kombalt-watch"):
             with self.subTest(name):

@@ -251,6 +251,36 @@ class FromAnEarlierSurvey(unittest.TestCase):
         status, _, err = run(SURVEY, "--mixed-sizes")
         self.assertEqual(status, 2, err)
 
+    def test_an_out_that_holds_another_survey_or_a_link_is_refused(self):
+        with tempfile.TemporaryDirectory() as d:
+            source = os.path.join(d, "in.jsonl")
+            with open(source, "w") as f:
+                f.write(lines(record("a", 1000), record("b", 900)))
+            other = os.path.join(d, "other")
+            self.assertEqual(run(SURVEY, "--from", source, "--out", other)[0], 0)
+            with open(os.path.join(other, "survey.md")) as f:
+                kept = f.read()
+            # Another survey's folder: its tables are never made again from other records.
+            again = os.path.join(d, "again.jsonl")
+            with open(again, "w") as f:
+                f.write(lines(record("c", 1000), record("d", 900)))
+            status, _, err = run(SURVEY, "--from", again, "--out", other)
+            self.assertEqual(status, 2, err)
+            with open(os.path.join(other, "survey.md")) as f:
+                self.assertEqual(f.read(), kept)
+            # Its own records: made again, the same.
+            status, _, err = run(SURVEY, "--from", os.path.join(other, "survey.jsonl"), "--out",
+                                 other)
+            self.assertEqual(status, 0, err)
+            # A dangling link where the records would go.
+            linked = os.path.join(d, "linked")
+            os.makedirs(linked)
+            os.symlink(os.path.join(d, "nowhere"), os.path.join(linked, "survey.jsonl"))
+            status, _, err = run(SURVEY, "--from", source, "--out", linked)
+            self.assertEqual(status, 2, err)
+            self.assertIn("holds a survey already", err)
+            self.assertFalse(os.path.lexists(os.path.join(d, "nowhere")))
+
     def test_a_bad_record_offers_no_option_the_survey_lacks(self):
         status, _, err, _ = self.from_file('{"program": "kombalt"}\n')
         self.assertEqual(status, 1)

@@ -168,13 +168,28 @@ class Ranking(unittest.TestCase):
     def test_the_unwatched_stand_apart_without_a_rank_or_a_verdict(self):
         a = trials_record("a", lambda k: noisy(1000, k), watched=True)
         b = trials_record("b", lambda k: noisy(2000, k), watched=True)
-        c = trials_record("c", lambda k: noisy(500, k))
+        # The slowest by what it took in: in that ranking it has a terminal above it.
+        c = trials_record("c", lambda k: noisy(5000, k))
         c["shown"] = {"watched": False, "why": "Wayland"}
         groups = groups_of(a, b, c)
         rk = ranking.rank(groups, figures.columns([r for g in groups for r in g.runs]))
         self.assertEqual([(s.group.name, s.rank) for s in rk.standings], [("a", 1), ("b", 2)])
-        self.assertEqual([(s.group.name, s.rank, s.to_above) for s in rk.apart],
-                         [("c", None, None)])
+        self.assertEqual([(s.group.name, s.rank, s.to_above, s.verdict) for s in rk.apart],
+                         [("c", None, None, "")])
+
+    def test_a_watched_terminal_with_no_settled_trial_stands_apart(self):
+        a = trials_record("a", lambda k: noisy(1000, k), watched=True)
+        b = trials_record("b", lambda k: noisy(2000, k), watched=True)
+        d = trials_record("d", lambda k: noisy(1500, k), watched=True)
+        for methods in d["shown"]["parts"].values():
+            for f in methods.values():
+                f.update(outcomes=["unsettled"] * len(f["outcomes"]),
+                         samples_us=[None] * len(f["samples_us"]), median_us=None)
+        groups = groups_of(a, b, d)
+        rk = ranking.rank(groups, figures.columns([r for g in groups for r in g.runs]))
+        self.assertEqual(rk.measure, figures.SHOWN)
+        self.assertEqual([s.group.name for s in rk.standings], ["a", "b"])
+        self.assertEqual([s.group.name for s in rk.apart], ["d"])
 
     def test_a_method_one_terminal_did_not_run_is_left_out_and_said(self):
         both = trials_record("both", lambda k: 1000)

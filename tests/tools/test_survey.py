@@ -4,7 +4,7 @@ and at last counted out, which terminals were asked for, and how long is left.""
 import time
 import unittest
 
-from kombalt_tools import channel, cli, compare, survey, trial, trials
+from kombalt_tools import channel, cli, compare, survey, trial, trials, windows
 from kombalt_tools.windows import now_us
 
 
@@ -84,11 +84,15 @@ class Channel:
     done with stamps of now after each go."""
 
     def __init__(self):
-        self.sent, self.due = [], []
+        self.sent, self.due, self.left = [], [], 0
 
     def send(self, line):
         self.sent.append(line)
-        if line.startswith(("pass", "again")) or line == "next":
+        if line.startswith("pass"):
+            self.left = len(trials.COLUMNS)
+        if line == "next":  # on to the pass's next part and method, where it has one
+            self.left -= 1
+        if line.startswith(("pass", "again")) or (line == "next" and self.left > 0):
             self.due.append("ready")
         if line.startswith("go"):
             self.due.append("done")
@@ -170,6 +174,43 @@ class Settles(unittest.TestCase):
         w.changes.append(w.last.after.ended + 20)
         trials._turn(w, 1, plan, out, [w])
         self.assertEqual(w.chan.sent[-2:], ["next", "go 1"])
+
+
+class LateFrames(unittest.TestCase):
+    def test_the_last_cycles_last_trial_is_checked_and_taken_again(self):
+        class LateAtTheEnd(Window):
+            """Changes once, after the settle of the survey's very last trial."""
+            def changes_between(self, first, last):
+                t = self.trials[-1] if self.trials else None
+                late = len(self.trials) == 2 * len(trials.COLUMNS) and t.taken == 1
+                return [first] if late and first > t.after.ended else []
+        w = LateAtTheEnd()
+        plan = trials.Plan(started=time.monotonic(), budget_s=600, cap=1, limit_us=60_000,
+                           say=lambda _: None)
+        out = trials.Outcome()
+        trials.run([w], plan, lambda: [], lambda _: None, out)
+        self.assertEqual(w.chan.sent[-2:], ["again", "go 1"])
+        self.assertEqual((w.trials[-2].outcome, w.trials[-1].taken), ("unsettled", 2))
+        self.assertEqual(out.counted_out, [])
+
+    def test_a_window_brought_on_the_stage_is_seen_again(self):
+        a, b = Window(), Window()
+        a.geometry = b.geometry = (800, 500, 1920, 1080)
+        stage = windows.Stage([a, b], 1920)
+        self.assertIsNotNone(a.hidden_at)
+        stage.show(a)
+        self.assertIsNone(a.hidden_at, "on the stage: its late changes are seen")
+        stage.show(b)
+        self.assertIsNotNone(a.hidden_at)
+        self.assertIsNone(b.hidden_at)
+
+    def test_an_unwatched_window_waits_its_fixed_settle(self):
+        w = Window()
+        w.watched = False
+        began = time.monotonic()
+        s = trial.settle(w, now_us(), 80_000)
+        self.assertGreaterEqual(time.monotonic() - began, 0.079)
+        self.assertEqual(s.how, "fixed")
 
 
 class WatcherAndBudget(unittest.TestCase):

@@ -43,7 +43,7 @@ def rank(groups, cols):
     by_name = {s.group.name: s.score for s in taken}
     apart = [s for s in taken if s.group in unwatched]
     for s in apart:  # listed apart: no rank, no verdict against a terminal of the other list
-        s.to_above, s.rank = None, None
+        s.to_above, s.rank, s.above_name = None, None, ""
     return Ranking(figures.SHOWN, standings, used, apart, by_name,
                    compare.left_out(watched, cols, figures.SHOWN))
 
