@@ -7,7 +7,7 @@ import subprocess
 import tempfile
 import unittest
 
-from fixtures import changed, lines, record, trials_record
+from fixtures import changed, lines, record, set_samples, trials_record
 from kombalt_tools import cli, trials, version
 
 TOOLS = os.environ["KOMBALT_TOOLS"]
@@ -169,6 +169,17 @@ class FromAnEarlierSurvey(unittest.TestCase):
             r["host"] = host
             r["parts"]["paging"]["bios"]["bound"] = "writer"
         recs[1]["parts"]["side_by_side_scroll"]["bios"]["margins"] = True
+        # xterm's paging DIRECT without its third cycle: the cycles column is the most any
+        # part stands on.
+        f, seen = recs[1]["parts"]["paging"]["direct"], recs[1]["shown"]["parts"]["paging"]["direct"]
+        cycles = f["cycles"][:-1]
+        set_samples(f, f["samples_us"][:-1])
+        f["cycles"] = cycles
+        for key in ("outcomes", "samples_us", "frames", "settle_before_ms", "settle_after_ms",
+                    "settle_ends"):
+            seen[key] = seen[key][:-1]
+        # Two of st's settles after a trial ended at the limit.
+        recs[0]["shown"]["parts"]["full_scroll"]["bios"]["settle_ends"][:2] = ["limit"] * 2
         status, out, err, md = self.from_file(lines(*recs))
         self.assertEqual(status, 0, err)
         self.assertIn("Survey of 80 x 25 terminals, 3 cycles of interleaved trials", md)
@@ -178,6 +189,9 @@ class FromAnEarlierSurvey(unittest.TestCase):
         self.assertIn("| 1 | st | 1.00× |  | 1.00 | – | 3 |", ranking)
         taken = md.split("Rates taken in")[1].split("Settles")[0]
         self.assertEqual(taken.count("at least "), 2, taken)
+        shown = md.split("Rates shown")[1].split("Rates taken in")[0]
+        self.assertNotIn("at least", shown, "what a window showed is no lower bound")
+        self.assertIn("| st | 50 | 60 | 2 of 24 |", md)
         self.assertIn("could run on one CPU only", md)
         self.assertIn("the machine's load average (1, 5, 15 min) was 0.50/0.40/0.30", md)
 
@@ -280,6 +294,19 @@ class FromAnEarlierSurvey(unittest.TestCase):
             self.assertEqual(status, 2, err)
             self.assertIn("holds a survey already", err)
             self.assertFalse(os.path.lexists(os.path.join(d, "nowhere")))
+
+    def test_every_table_of_the_report_shows_a_label_literally(self):
+        # A label with a cell's bar, markup and an ampersand: one literal cell in every table.
+        hostile = "a|b <i>&"
+        recs = [trials_record(n, lambda k, us=us: us + k, watched=True)
+                for n, us in ((hostile, 1000), ("st", 3000))]
+        status, _, err, md = self.from_file(lines(*recs))
+        self.assertEqual(status, 0, err)
+        literal = "a\\|b &lt;i&gt;&amp;"
+        self.assertNotIn("<i>", md)
+        self.assertNotIn("| a|b", md)
+        self.assertGreaterEqual(md.count(f"| {literal} |"), 4, md)
+        self.assertIn(f"| 1 | {literal} |", md, "the ranking's row")
 
     def test_a_bad_record_offers_no_option_the_survey_lacks(self):
         status, _, err, _ = self.from_file('{"program": "kombalt"}\n')

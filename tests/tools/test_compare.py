@@ -8,7 +8,7 @@ import math
 import unittest
 
 from fixtures import lines, record, set_samples, trials_record
-from kombalt_tools import compare, figures, ranking, records, stats
+from kombalt_tools import compare, figures, ranking, records, report, stats
 
 COL = figures.Column("full_scroll", "bios", "lines")
 
@@ -347,6 +347,19 @@ class Control(unittest.TestCase):
             self.assertTrue(c.overall.excludes_one())
             for col, i in c.columns:
                 self.assertAlmostEqual(i.value, expected, places=2, msg=col)
+
+    def test_the_reports_word_on_the_control_follows_the_rankings_rule(self):
+        # The same interval gets the same word as a neighbour's verdict: excluding 1 is
+        # "clearly", before "about equal".
+        cases = [(compare.Interval(1.02, 1.01, 1.03, 1.012, 1.028, 5), "clearly different"),
+                 (compare.Interval(1.0, 0.97, 1.03, 0.98, 1.02, 5), "about equal"),
+                 (compare.Interval(1.0, 0.8, 1.25, 0.85, 1.18, 5), "not sure yet")]
+        for interval, word in cases:
+            with self.subTest(word):
+                c = ranking.Control("xterm", interval, [])
+                self.assertIn(f": {word} overall", report.control_lines(c)[1])
+                s = compare.Standing(None, 1.0, to_above=interval, above_name="x")
+                self.assertEqual(s.clearly, word == "clearly different")
 
 
 if __name__ == "__main__":

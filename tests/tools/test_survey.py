@@ -4,7 +4,8 @@ and at last counted out, which terminals were asked for, and how long is left.""
 import time
 import unittest
 
-from kombalt_tools import channel, cli, compare, survey, trial, trials, windows
+from kombalt_tools import (channel, cli, compare, survey, survey_records, trial, trials,
+                           windows)
 from kombalt_tools.windows import now_us
 
 
@@ -174,6 +175,28 @@ class Settles(unittest.TestCase):
         w.changes.append(w.last.after.ended + 20)
         trials._turn(w, 1, plan, out, [w])
         self.assertEqual(w.chan.sent[-2:], ["next", "go 1"])
+
+
+class StopRuleInputs(unittest.TestCase):
+    def test_the_neighbours_as_the_trials_stand(self):
+        # b's trials take twice a's in every cycle: its neighbour interval is exactly 2, of no
+        # width, from the trials' own stamps.
+        opened = []
+        for name, us in (("a", 1000), ("b", 2000)):
+            w = Window()
+            w.name, w.watched, w.why_unwatched = name, False, "not watched (--no-watch)"
+            for cycle in range(4):
+                for part, method in trials.COLUMNS:
+                    w.trials.append(trial.Trial(part, method, cycle, start=10 ** 6,
+                                                end=10 ** 6 + us + cycle))
+            opened.append(w)
+        raw = survey_records.provisional(opened[1], 300)
+        self.assertEqual(raw["parts"]["paging"]["bios"]["samples_us"], [2001, 2002, 2003],
+                         "each counted cycle's own duration, the warm-up left out")
+        self.assertEqual(raw["parts"]["paging"]["bios"]["cycles"], [1, 2, 3])
+        (between,) = survey_records.neighbours_now(opened, 300)
+        self.assertAlmostEqual(between.value, 2.0, places=2)
+        self.assertLess(between.half_width(), 1.01)
 
 
 class LateFrames(unittest.TestCase):
