@@ -7,7 +7,7 @@ import os
 import tempfile
 import unittest
 
-from fixtures import changed, lines, record, set_samples
+from fixtures import changed, lines, record, set_samples, trials_record
 from kombalt_tools import cli, records, stats
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -101,6 +101,9 @@ class HostileRecords(unittest.TestCase):
         ("a part name that is markup", '"paging"', '"</text><script>x</script>"',
          "parts: a part's name"),
         ("a part name with a newline", '"paging"', '"pa\\nging"', "parts: a part's name"),
+        ("a part name ending in a newline", '"paging"', '"paging\\n"', "parts: a part's name"),
+        ("points of 1e999", '"lines_per_second": 1, "points": ',
+         '"lines_per_second": 1, "points": 1e999, "was": ', "result.direct.points"),
         ("a method name with ESC", '"direct"', '"dir\\u001b[31mect"', "parts.paging: a method's name"),
         ("writes per run as text", '"writes_per_run": 10', '"writes_per_run": "10"',
          "parts.paging.direct.writes_per_run"),
@@ -147,6 +150,17 @@ class Labels(unittest.TestCase):
         text = lines(record("x", 1000)).replace('"label": "x"', '"label": "a\\ud83d b"')
         self.assertIn("ud83d", text)
         self.assertEqual(read(text)[0].label, "a b")
+
+    def test_every_text_a_report_shows_is_cleaned(self):
+        # The host's CPU, why a window was not watched, why a survey's cycles stopped.
+        r = trials_record("x", lambda k: 1000)
+        r["host"]["cpu"] = "Test\x1b[31m CPU\u202e"
+        r["shown"] = {"watched": False, "why": "no\x07 DAMAGE\x1b]0;t\x07"}
+        r["survey"]["why"] = "the budget\x1b[2J spent"
+        run = read(lines(r))[0]
+        self.assertEqual(run.host["cpu"], "Test[31m CPU")
+        self.assertEqual(run.unwatched, "no DAMAGE]0;t")
+        self.assertEqual(run.survey["why"], "the budget[2J spent")
 
     def test_a_record_without_a_label_is_named_by_its_terminal(self):
         r = record("x", 1000)
@@ -195,6 +209,19 @@ class OldAndPartialRecords(unittest.TestCase):
         r["schema"] = 2
         del r["parts"]["paging"]["direct"]["kept"]
         self.assertEqual(read(lines(r))[0].parts["paging"]["direct"].kept_us, [1050, 1100])
+        # Every sample disturbed: then all of them, as the program of that time counted them.
+        r["parts"]["paging"]["direct"]["disturbed"] = ["resized"] * 3
+        self.assertEqual(read(lines(r))[0].parts["paging"]["direct"].kept_us, [1000, 1050, 1100])
+
+    def test_a_cycle_stands_on_its_kept_trials_alone(self):
+        r = trials_record("x", lambda k: [1000, 9000] if k == 1 else 1000)
+        f = r["parts"]["paging"]["direct"]
+        cycles = f["cycles"]
+        set_samples(f, f["samples_us"], [None, "resized", None, None],
+                    [True, "resized", True, True])
+        f["cycles"] = cycles
+        by_cycle = read(lines(r))[0].parts["paging"]["direct"].by_cycle()
+        self.assertEqual(by_cycle, {1: [1000], 2: [1000], 3: [1000]})
 
     def test_kept_marks_are_checked(self):
         for marks in ([True, True], [True, False, True], [1, True, True], ["x", "y", "z"]):
