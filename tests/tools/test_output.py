@@ -5,7 +5,7 @@ import unittest
 import xml.etree.ElementTree as ET
 
 from fixtures import lines, record, trials_record
-from kombalt_tools import chart, figures, plot, ranking, records, table
+from kombalt_tools import chart, compare, figures, plot, ranking, records, table
 
 SVG = "{http://www.w3.org/2000/svg}"
 HOSTILE = "Bob's <xterm> & \"st\" | \\ \x1b[31m$(touch /tmp/kombalt-pwned)"
@@ -165,6 +165,57 @@ class Escaping(unittest.TestCase):
                 texts = " ".join(t.text or "" for t in root.iter(SVG + "text"))
                 for label in self.LABELS:
                     self.assertIn(label, texts)
+
+
+class OverallPanel(unittest.TestCase):
+    """The overall panel: each terminal's square in its verdict's colour, its 95 % whiskers
+    around it; the verdicts each a colour of their own."""
+
+    def places(self):
+        groups = figures.group_runs(runs_of(record("a", 1000), record("b", 2000),
+                                            record("c", 2100), record("d", 4000)))
+        I = compare.Interval
+        intervals = [None, I(0.5, 0.45, 0.55, 0.46, 0.54, 5), I(0.48, 0.46, 0.5, 0.47, 0.49, 5),
+                     I(1.0, 0.5, 2.0, 0.9, 1.2, 5)]
+        above = [None, I(2.0, 1.8, 2.2, 1.9, 2.1, 5), I(1.01, 0.99, 1.02, 0.995, 1.015, 5),
+                 I(1.5, 0.6, 3.0, 0.7, 2.5, 5)]
+        places = [compare.Standing(g, i.value if i else 1.0, i or I(1.0), a, "x", k + 1)
+                  for k, (g, i, a) in enumerate(zip(groups, intervals, above))]
+        return groups, places
+
+    def test_each_square_in_its_verdicts_colour_between_its_95_percent_whiskers(self):
+        groups, places = self.places()
+        root = ET.fromstring(chart.svg(groups, figures.columns([r for g in groups for r in g.runs]),
+                                       "t", [], places))
+        overall = [g for g in root.iter(SVG + "g") if g.get("class") == "overall"]
+        self.assertEqual(len(overall), 4)
+        fills = [g.find(SVG + "rect").get("fill") for g in overall]
+        self.assertEqual(fills, ["#333", chart.VERDICT["clearly"][0], chart.VERDICT["equal"][0],
+                                 chart.VERDICT["unsure"][0]])
+        self.assertEqual(len({colour for colour, _ in chart.VERDICT.values()}), 3)
+        # d's 95 % interval 0.5-2 around 1 on a logarithmic axis: as far out on each side.
+        d = overall[3]
+        whisker, square = d.find(SVG + "line"), d.find(SVG + "rect")
+        centre = float(square.get("x")) + 5
+        left, right = centre - float(whisker.get("x1")), float(whisker.get("x2")) - centre
+        self.assertGreater(left, 10)
+        self.assertAlmostEqual(left, right, delta=0.5)
+
+    def test_the_notes_under_a_panel_are_text(self):
+        hostile = "</text><script>alert(5)</script> & <b>"
+        recs = [trials_record(n, lambda k, us=us: us + k, watched=True)
+                for n, us in (("a", 1000), (hostile, 2000))]
+        seen = recs[1]["shown"]["parts"]["paging"]["direct"]
+        n = len(seen["outcomes"])
+        seen.update(outcomes=["no_frame"] * n, samples_us=[None] * n, median_us=None)
+        runs = runs_of(*recs)
+        groups = figures.group_runs(runs)
+        rk = ranking.rank(groups, figures.columns(runs))
+        root = ET.fromstring(chart.svg(rk.groups, figures.columns(runs), "t", [], rk.places()))
+        notes = [t.text for t in root.iter(SVG + "text") if t.get("class") == "shown-note"]
+        self.assertTrue(any("no frame shown" in t for t in notes), notes)
+        self.assertIn("<script>", " ".join(notes), "the label, as text")
+        self.assertFalse([e for e in root.iter() if e.tag in (SVG + "script", SVG + "b")])
 
 
 class Ticks(unittest.TestCase):
