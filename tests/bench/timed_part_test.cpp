@@ -41,18 +41,27 @@ TEST(KeptSamples, OneTimingAndWithinItTheUndisturbed) {
     uint64_t median;
   } cases[] = {
       {"none disturbed", {30, 10, 20}, {}, {"kept", "kept", "kept"}, 20},
-      {"a resize and a stop left out", {90, 10, 20, 80}, {R, 0, 0, S},
-       {"resized", "kept", "kept", "stopped"}, 15},
+      {"a resize and a stop left out",
+       {90, 10, 20, 80},
+       {R, 0, 0, S},
+       {"resized", "kept", "kept", "stopped"},
+       15},
       {"every one resized: all of them", {30, 10, 20}, {R, R, R}, {"kept", "kept", "kept"}, 20},
       {"the first stamp unanswered: the five timed by write()",
        {150000, 100000, 110000, 120000, 130000, 140000},
        {U, W, W, W, W, W},
        {"unanswered", "kept", "kept", "kept", "kept", "kept"},
        120000},
-      {"answers, then a stamp unanswered, then write()", {10, 20, 500, 600}, {0, 0, U, W},
-       {"kept", "kept", "unanswered", "timed_by_write"}, 15},
-      {"timed by write() and resized", {40, 10, 30}, {W | R, W, W},
-       {"resized", "kept", "kept"}, 20},
+      {"answers, then a stamp unanswered, then write()",
+       {10, 20, 500, 600},
+       {0, 0, U, W},
+       {"kept", "kept", "unanswered", "timed_by_write"},
+       15},
+      {"timed by write() and resized",
+       {40, 10, 30},
+       {W | R, W, W},
+       {"resized", "kept", "kept"},
+       20},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -89,6 +98,26 @@ TEST(PartSpread, TheLeastAndMostOfTheKeptWhereverTheyStand) {
   const PartSpread s = partSpread(figuresOf({5, 20, 30, 900}, {Resized, 0, 0, Stopped}));
   EXPECT_EQ((std::vector<uint64_t>{s.median, s.min, s.max}), (std::vector<uint64_t>{25, 20, 30}));
   EXPECT_EQ(partSpread(PartFigures{}).median, 0u) << "a method that did not run";
+}
+
+TEST(WritersShare, BusyOverTheTimeItDidNotWaitForACpu) {
+  // 10 ms of wall time, 5 of them waiting for a CPU, 5 on one: busy all the time it could be.
+  const ThreadTime from{true, 0, 0, 1000};
+  EXPECT_EQ(busyBetween(from, {true, 5000000, 5000000, 11000}), 1000);
+  EXPECT_EQ(busyBetween(from, {true, 2500000, 5000000, 11000}), 500);
+  EXPECT_EQ(busyBetween(from, {true, 5000000, 0, 11000}), 500);
+  EXPECT_EQ(busyBetween(from, {false, 0, 0, 0}), -1) << "not known";
+}
+
+TEST(WritersShare, ThePartsShareIsTheMedianOfItsKeptSamples) {
+  PartFigures f{};
+  f.samples = 3;
+  const uint8_t disturbed[] = {Resized, 0, 0};
+  const int16_t busy[] = {100, 900, 950};
+  for (int i = 0; i < 3; ++i)
+    f.micros[i] = 1000, f.disturbed[i] = disturbed[i], f.busy[i] = busy[i];
+  EXPECT_EQ(partBusy(f), 925) << "the resized sample's share left out, as its duration is";
+  EXPECT_EQ(partBound(f), Bound::Writer);
 }
 
 TEST(Median, OfOneTwoThreeAndAHundredSamples) {

@@ -114,6 +114,8 @@ TEST_F(Trials, PassesInTheSurveysOrderTheWarmUpLeftOutATrialTakenAgain) {
   ASSERT_TRUE(o.finished);
   const BenchRun& r = o.figures.run;
   EXPECT_EQ(r.parts[FullScrollPart][Direct].samples, 2) << "the trial and its retake";
+  EXPECT_EQ(p.program.taken[FullScrollPart][Direct], 3) << "each trial counted, the warm-up too";
+  EXPECT_EQ(p.program.taken[PagingPart][Bios], 2);
   for (const PartInfo& info : partTable())
     for (Method m : {Direct, Bios}) {
       const PartFigures& f = r.parts[info.part][m];

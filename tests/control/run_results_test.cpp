@@ -107,6 +107,21 @@ TEST_F(Run, TheJsonOfABatchRunCarriesTheExactCounts) {
   EXPECT_EQ(t.m.cursorRow, 20);
 }
 
+TEST_F(Run, TheJsonGivesTheWritersShareBusyAsAFractionAndWhatBoundedIt) {
+  settings.batch = true;
+  ASSERT_EQ(run(), 0);
+  outcome.figures.run.parts[PagingPart][Direct].busy[0] = 925;  // thousandths
+  outcome.figures.run.parts[PagingPart][Bios].busy[0] = 412;
+  outcome.figures.run.parts[FullScrollPart][Bios].busy[0] = -1;
+  const nlohmann::json j = json();
+  EXPECT_DOUBLE_EQ(j["parts"]["paging"]["direct"]["busy"].get<double>(), 0.925);
+  EXPECT_EQ(j["parts"]["paging"]["direct"]["bound"], "writer");
+  EXPECT_DOUBLE_EQ(j["parts"]["paging"]["bios"]["busy"].get<double>(), 0.412);
+  EXPECT_EQ(j["parts"]["paging"]["bios"]["bound"], "terminal");
+  EXPECT_TRUE(j["parts"]["full_scroll"]["bios"]["busy"].is_null());
+  EXPECT_TRUE(j["parts"]["full_scroll"]["bios"]["bound"].is_null());
+}
+
 TEST_F(Run, RepeatsRunEachPartAfterAWarmUpAndTakeTheMedian) {
   settings.batch = true;
   settings.repeat = 3;

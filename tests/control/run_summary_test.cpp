@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -112,6 +113,9 @@ TEST(RunSummary, FiguresTheWriterBoundAreMarkedAndSaidToBeAtLeast) {
   EXPECT_EQ(lines.at(3),
             "kombalt: full-screen scroll         1.0 \u00b1  1.1 %       1.0*\u00b1  1.1 %");
   EXPECT_EQ(linesWith(lines, "*").size(), 4u) << joined(lines);
+  // Paging DIRECT's bound is unknown: no mark, only BIOS's.
+  const std::string paging = linesWith(lines, "kombalt: paging").at(0);
+  EXPECT_EQ(std::count(paging.begin(), paging.end(), '*'), 1) << paging;
   const std::vector<std::string> said(lines.end() - 3, lines.end());
   EXPECT_EQ(said, (std::vector<std::string>{
                       "kombalt: * bound by the writer (busy 85 % or more): the terminal took in at",

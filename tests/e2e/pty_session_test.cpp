@@ -624,6 +624,8 @@ TEST(Bound, AQuickTerminalLeavesTheWriterBoundAndASlowOneItself) {
       for (const char* m : {"direct", "bios"}) {
         SCOPED_TRACE(name + " " + m);
         const double busy = part[m]["busy"].get<double>();
+        EXPECT_GE(busy, 0.0);
+        EXPECT_LE(busy, 1.0) << "a share, not a percentage";
         if (slow) {
           EXPECT_EQ(part[m]["bound"], "terminal") << busy;
         } else if (std::string(m) == "bios" && quiet) {
