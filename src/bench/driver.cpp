@@ -76,7 +76,9 @@ KeyCode measure(BenchRun& run, TestCorpus& corpus, const Layout& l, const RunSet
 // a time; every pass's samples of a part and method added to the earlier ones.
 bool takeTrials(BenchRun& run, TestCorpus& corpus, const Layout& l, const RunSettings& settings) {
   TrialChannel& c = *settings.trials;
-  sendTrial(c, "hello " + std::to_string(l.columns) + "x" + std::to_string(l.lastRow + 1));
+  // The size, then what a record made of the trials alone needs: the drawing, the version.
+  sendTrial(c, "hello " + std::to_string(l.columns) + "x" + std::to_string(l.lastRow + 1) + " " +
+                   std::to_string(kDrawing) + " " + (c.version.empty() ? "0" : c.version));
   for (std::vector<Part> pass; !(pass = awaitPass(c)).empty();)
     for (const Part p : pass) {
       const PartFigures before[2] = {run.parts[p][Direct], run.parts[p][Bios]};

@@ -40,16 +40,17 @@ constexpr char kEndPrompt[] =
     "\x82\xbb\x82\xcc\x91\xbc\x82\xcc\x83\x4c\x81\x5b\x82\xc5\x8f\x49\x97\xb9 [ ]\x08\x08";
 
 // The box's row labels from boxLeft + 2: 文字出力　 , スクロール , 独断偏見評価 .
-const std::string kCharsLabel = std::string(label::kChars) + std::string(label::kFullWidthBlank) + " ";
+const std::string kCharsLabel =
+    std::string(label::kChars) + std::string(label::kFullWidthBlank) + " ";
 const std::string kLinesLabel = std::string(label::kLines) + " ";
 const std::string kPointsLabel = std::string(label::kPoints) + " ";
 
 struct ValueFormat {
   const std::string& label;  // the row's label, from boxLeft + 2
   const char* prefix;
-  int width;                // the field of each value
-  std::string_view unit;    // after each value
-  const char* gap;          // between the first unit and the second field
+  int width;              // the field of each value
+  std::string_view unit;  // after each value
+  const char* gap;        // between the first unit and the second field
 };
 
 const ValueFormat kFormats[] = {
@@ -106,8 +107,8 @@ ValueLine valueLine(ValueKind kind, uint64_t direct, uint64_t bios, int16_t boxL
   return ValueLine{text, int16_t(std::max(std::min(boxLeft + 16, boxLeft + 42 - width), labelEnd))};
 }
 
-KeyCode showResults(BenchRun& run, TestCorpus& corpus, const Layout& l,
-                    const RunSettings& settings, BenchResult& result) {
+KeyCode showResults(BenchRun& run, TestCorpus& corpus, const Layout& l, const RunSettings& settings,
+                    BenchResult& result) {
   releaseCorpus(corpus);
   const int16_t top = l.boxTop, left = l.boxLeft;
   showDisplayInfo(top, left);

@@ -44,11 +44,15 @@ void readyForTrial(const Timing& timing) {
                                 (timing.method == Direct ? "direct" : "bios"));
 }
 
-void trialDone(const Timing& timing, uint64_t start, uint64_t end, uint8_t disturbed) {
-  sendTrial(*timing.trials, std::string("done ") + partInfo(timing.part).jsonName + " " +
-                                (timing.method == Direct ? "direct" : "bios") + " " +
-                                std::to_string(start) + " " + std::to_string(end) + " " +
-                                std::to_string(disturbed));
+void trialDone(const Timing& timing, uint64_t start, uint64_t end, uint8_t disturbed,
+               const TrialFacts& facts) {
+  std::string line = std::string("done ") + partInfo(timing.part).jsonName + " " +
+                     (timing.method == Direct ? "direct" : "bios");
+  for (const int64_t v : {int64_t(start), int64_t(end), int64_t(disturbed), int64_t(facts.busy),
+                          int64_t(facts.bytes), int64_t(facts.writes), int64_t(facts.marginScrolls),
+                          int64_t(facts.counts.lines), int64_t(facts.counts.chars)})
+    line += " " + std::to_string(v);
+  sendTrial(*timing.trials, line);
 }
 
 uint8_t disturbanceSince(const Disturbances& before) {

@@ -65,8 +65,18 @@ void settle(const Timing& timing);
 
 // Tells the survey that the part's start screen is drawn: "ready paging direct".
 void readyForTrial(const Timing& timing);
-// Tells it what a trial took: "done paging direct START END DISTURBED".
-void trialDone(const Timing& timing, uint64_t start, uint64_t end, uint8_t disturbed);
+// What else a trial's sample holds, sent with it so that the survey keeps the sample whatever
+// happens to the terminal after: the writer's share busy (thousandths, -1 unknown), the bytes
+// and writes sent, the windows scrolled inside margins, the lines and characters drawn.
+struct TrialFacts {
+  int16_t busy;
+  uint64_t bytes, writes, marginScrolls;
+  PartCounts counts;
+};
+// Tells it what a trial took: "done paging direct START END DISTURBED BUSY BYTES WRITES MARGINS
+// LINES CHARACTERS".
+void trialDone(const Timing& timing, uint64_t start, uint64_t end, uint8_t disturbed,
+               const TrialFacts& facts);
 
 // One part and method in a survey's trials: a trial each time the survey says go, the start
 // screen again each time it asks for the trial once more, until it says next. A trial of cycle 0
@@ -95,17 +105,19 @@ PartFigures timeTrials(const Timing& timing, DrawStart drawStart, Body body) {
     const ThreadTime to = threadTime();
     f.counts = counts;
     const uint8_t disturbed = disturbanceSince(before);
-    trialDone(timing, start, end, disturbed);
+    const TrialFacts facts{busyBetween(from, to), terminalBytesWritten() - bytes,
+                           terminalWrites() - writes, terminalMarginScrolls() - margins, counts};
+    trialDone(timing, start, end, disturbed, facts);
     if (turn.cycle == 0 || f.samples == kMaxRepeat) continue;
     f.disturbed[f.samples] = disturbed;
     f.starts[f.samples] = start;
     f.ends[f.samples] = end;
     f.cycles[f.samples] = uint16_t(turn.cycle);
-    f.busy[f.samples] = busyBetween(from, to);
+    f.busy[f.samples] = facts.busy;
     f.micros[f.samples++] = end - start;
-    f.bytes += terminalBytesWritten() - bytes;
-    f.writes += terminalWrites() - writes;
-    f.marginScrolls += terminalMarginScrolls() - margins;
+    f.bytes += facts.bytes;
+    f.writes += facts.writes;
+    f.marginScrolls += facts.marginScrolls;
   }
   return f;
 }

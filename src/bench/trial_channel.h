@@ -23,6 +23,7 @@ struct TrialChannel {
   // later cycle, the one it cut short, are no part of the record. -1: every cycle.
   int wholeCycles = -1;
   int taken[kMaxParts][2] = {};  // the trials of each part and method so far, for its counter
+  std::string version;           // the program's, said in the first line
 };
 
 // Connected to the survey's socket at `path`; the reason where it cannot be reached.

@@ -205,6 +205,7 @@ int runProgram(int argc, char** argv) {
   settings.methods = gOptions.methods;
   settings.batch = gOptions.batch || gOptions.hasTrials;
   settings.trials = gOptions.hasTrials ? &trials : nullptr;
+  trials.version = KOMBALT_VERSION;
   settings.repeat = gOptions.repeat;
   settings.settleMs = gOptions.settleMs;
   settings.minTimeMs = gOptions.minTimeMs;

@@ -18,7 +18,6 @@
 namespace kombalt {
 namespace {
 
-constexpr int kDrawing = 2;
 // The record's own version: 2 added `schema`, `host`, and null for a method not run in `result`;
 // 3 added each sample's `kept`.
 constexpr int kSchema = 3;

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -126,12 +127,20 @@ TEST_F(Trials, PassesInTheSurveysOrderTheWarmUpLeftOutATrialTakenAgain) {
     }
   const std::vector<std::string> heard = p.heard();
   ASSERT_FALSE(heard.empty());
-  EXPECT_EQ(heard[0], "hello 80x25");
+  EXPECT_EQ(heard[0], "hello 80x25 2 0") << "the size, the drawing, the version (none here)";
   // Each trial is told ready before its go and done after it; the retake is ready once more.
   std::vector<std::string> cycleOne(heard.begin() + 1 + 16, heard.end());
   ASSERT_GE(cycleOne.size(), 3u);
   EXPECT_EQ(cycleOne[0], "ready full_scroll direct");
   EXPECT_EQ(cycleOne[1].rfind("done full_scroll direct ", 0), 0u) << cycleOne[1];
+  // START END DISTURBED BUSY BYTES WRITES MARGINS LINES CHARACTERS: the sample whole.
+  std::istringstream done(cycleOne[1].substr(24));
+  std::vector<long long> facts;
+  for (long long v; done >> v;) facts.push_back(v);
+  ASSERT_EQ(facts.size(), 9u) << cycleOne[1];
+  EXPECT_EQ(uint64_t(facts[1] - facts[0]), r.parts[FullScrollPart][Direct].micros[0]);
+  EXPECT_EQ(facts[2], 0) << "undisturbed";
+  EXPECT_EQ(facts[7], r.parts[FullScrollPart][Direct].counts.lines);
   EXPECT_EQ(cycleOne[2], "ready full_scroll direct");
   EXPECT_EQ(heard.size(), size_t(1 + 16 + 18));
 }

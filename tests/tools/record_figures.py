@@ -36,6 +36,8 @@ def problems(record):
             count, micros = sums.get((method, unit), (0, 0))
             sums[(method, unit)] = (count + f[unit], micros + median)
     for (method, unit), (count, micros) in sums.items():
+        if "result" not in record and record.get("made_from_trials"):
+            break  # made by the survey from the trials: no result box was shown
         box = record["result"][method][unit + "_per_second"]
         if abs(box - stats.rate(count, micros)) >= 1:
             out.append(f"result.{method}.{unit}_per_second is {box}, the medians give "

@@ -261,6 +261,30 @@ class Survey(unittest.TestCase):
                                                     "--out", again, env=self.env))
                 self.assertEqual(status, 0, stderr)
 
+    def test_a_terminal_whose_kombalt_dies_keeps_its_whole_cycles(self):
+        out = os.path.join(self.work, "died")
+        p = survey("--program", self.program, "--only", "xterm", "--cycles", "3", "--out", out,
+                   env=self.env)
+        self.addCleanup(stop, p)
+        err = said(p, "cycle 2 of")
+        self.assertIn("cycle 2 of", err)
+        killed = [pid for pid, cmd in ours(self.env["DISPLAY"]) if " --trials " in cmd
+                  and "runner.py" not in cmd]
+        self.assertEqual(len(killed), 1, ours(self.env["DISPLAY"]))
+        os.kill(killed[0], signal.SIGKILL)
+        status, _, rest = finished(p)
+        err += rest
+        self.assertEqual(status, 0, err)
+        self.assertIn("xterm: kombalt wrote no sound record; its record is made of the trials",
+                      err)
+        (r,) = records(out)
+        self.assertTrue(r["made_from_trials"])
+        for part, methods in r["parts"].items():
+            for m, f in methods.items():
+                self.assertEqual(set(f["cycles"]), {1}, (part, m))
+                self.assertEqual(len(r["shown"]["parts"][part][m]["outcomes"]),
+                                 len(f["samples_us"]))
+
     def test_a_survey_is_never_written_over(self):
         out = os.path.join(self.work, "kept")
         os.makedirs(out)

@@ -115,7 +115,7 @@ class Window:
         self.changes, self.longest_gap, self.hidden_at = [], 0, None
         self.trials, self.busy_s, self.turns = [], 0.0, 0
         self.queue, self.last = [], None
-        self.gone, self.why_unwatched = "", ""
+        self.gone, self.why_unwatched, self.dropped = "", "", None
 
     def wait_changes(self, timeout):
         pass
@@ -284,7 +284,7 @@ class WatcherAndBudget(unittest.TestCase):
         w.queue = list(trials.COLUMNS)
         self.assertFalse(trials._turn(w, 1, plan, out, active))
         self.assertEqual(active, [])
-        self.assertTrue(w.dropped)
+        self.assertEqual(w.dropped, 1, "left out in cycle 1")
         self.assertEqual(heard, ["x: no answer in 80 s, left out"])
 
 

@@ -5,7 +5,7 @@ import json
 import os
 import time
 
-from . import figures, ranking, records, shown, whole_file
+from . import figures, ranking, records, shown, trial_record, whole_file
 
 
 def provisional(w, limit_ms):
@@ -43,11 +43,17 @@ def close_all(opened, limit_ms, info, started, out, say, whole=None):
     (kombalt leaves the later ones out of its record, and so do the trials here)."""
     kept = []
     for w in opened:
-        raw = w.close(whole=whole)
+        raw = w.close(whole=trial_record.whole_cycles(w, whole))
         if raw is None:
-            say(f"{w.name}: kombalt wrote no sound record, left out")
-            continue
-        trials = w.trials if whole is None else [t for t in w.trials if t.cycle <= whole]
+            # Its samples came over the channel as they were taken: they stand all the same.
+            raw = trial_record.from_trials(w, whole)
+            if raw is None:
+                say(f"{w.name}: kombalt wrote no sound record, left out")
+                continue
+            say(f"{w.name}: kombalt wrote no sound record; its record is made of the trials it "
+                "reported as they came")
+        cut = trial_record.whole_cycles(w, whole)
+        trials = w.trials if cut is None else [t for t in w.trials if t.cycle <= cut]
         raw["shown"] = shown.shown_object(trials, raw["parts"], w.watched, w.why_unwatched,
                                           limit_ms)
         kept.append(raw)

@@ -39,6 +39,10 @@ class Trial:
     shown_us: int = None  # the last change before the settle's end, less the start stamp
     frames: int = 0       # the changes the watcher saw from the start stamp to the settle's end
     taken: int = 1        # the how-manieth time this cycle's trial of it was taken
+    # What kombalt said of the sample with it (None from an older kombalt): what disturbed
+    # it (bits), the writer's share busy (thousandths, -1 unknown), bytes, writes, windows
+    # scrolled in margins, lines and characters drawn.
+    facts: tuple = None
 
 
 def quiet_us(window):
@@ -79,6 +83,8 @@ def take(window, part, method, cycle, limit_us, timeout, stage=None):
     window.chan.send(f"go {cycle}")
     done = window.chan.expect(f"done {part} {method} ", wait()).split()
     trial.start, trial.end = int(done[3]), int(done[4])
+    if len(done) >= 12 and all(w.lstrip("-").isdigit() for w in done[5:12]):
+        trial.facts = tuple(int(w) for w in done[5:12])
     trial.after = settle(window, trial.end, limit_us)
     if window.watched:
         judge(window, trial)

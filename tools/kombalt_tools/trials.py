@@ -131,7 +131,7 @@ def _turn(w, cycle, plan, out, active):
         out.dropped.append((w.name, str(e)))
         plan.say(f"{w.name}: {e}, left out")
         active.remove(w)
-        w.queue, w.last, w.dropped = [], None, True
+        w.queue, w.last, w.dropped = [], None, cycle  # the cycle it could not finish
         return False
     gone = w.watcher_gone()
     if gone:

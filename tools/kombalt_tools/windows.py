@@ -44,8 +44,9 @@ class Window:
         self.trials = []         # every trial taken, the warm-up's included
         self.hidden_at = None    # µs: moved off the screen then, its pixels no longer seen
         self.busy_s = 0.0        # time spent in this window's turns
-        self.dropped = False     # left out on the way: kombalt stopped answering
+        self.dropped = None      # the cycle it was left out in: kombalt stopped answering
         self.turns = 0
+        self.hello = []          # kombalt's first line: "hello 80x25 DRAWING VERSION"
 
     # Start-up -----------------------------------------------------------------------------
 
@@ -81,6 +82,7 @@ class Window:
         except channel.Closed as e:
             return f"kombalt did not start its trials: {e}"
         size = f"{terminals.COLUMNS}x{terminals.ROWS}"
+        self.hello = hello.split()
         if hello.split()[1] != size:
             return f"ran at {hello.split()[1]}, not {size}"
         if self.watcher:
@@ -168,7 +170,7 @@ class Window:
             try:
                 self.chan.send("quit" if whole is None else f"quit {whole}")
                 # One that stopped answering gets a moment: the survey's end is bounded.
-                for _ in range(30 if self.dropped else 150):
+                for _ in range(30 if self.dropped is not None else 150):
                     if os.path.exists(self.files["done"]):
                         break
                     time.sleep(0.1)
