@@ -285,6 +285,21 @@ class Survey(unittest.TestCase):
                 self.assertEqual(len(r["shown"]["parts"][part][m]["outcomes"]),
                                  len(f["samples_us"]))
 
+    def test_a_terminal_that_is_not_at_the_surveys_size_is_skipped(self):
+        # A stand-in for kombalt that says it runs at 100 x 30.
+        fake = os.path.join(self.work, "not-kombalt")
+        with open(fake, "w") as f:
+            f.write(f"#!{sys.executable}\nimport socket, sys, time\n"
+                    "s = socket.socket(socket.AF_UNIX)\n"
+                    "s.connect(sys.argv[sys.argv.index('--trials') + 1])\n"
+                    "s.sendall(b'hello 100x30 2 0\\n')\ntime.sleep(60)\n")
+        os.chmod(fake, 0o755)
+        status, _, err = finished(survey("--program", fake, "--only", "xterm", "--no-watch",
+                                         "--out", os.path.join(self.work, "sized"),
+                                         env=self.env))
+        self.assertEqual(status, 1, err)
+        self.assertIn("xterm: ran at 100x30, not 80x25, skipped", err)
+
     def test_a_survey_is_never_written_over(self):
         out = os.path.join(self.work, "kept")
         os.makedirs(out)
