@@ -300,6 +300,26 @@ class Survey(unittest.TestCase):
         self.assertEqual(status, 1, err)
         self.assertIn("xterm: ran at 100x30, not 80x25, skipped", err)
 
+    def test_unwatched_terminals_are_surveyed_one_at_a_time(self):
+        # Nothing places unwatched windows: each terminal alone, so that none covers another.
+        out = os.path.join(self.work, "alone")
+        p = survey("--program", self.program, "--only", "xterm,tmux in xterm", "--no-watch",
+                   "--cycles", "1", "--out", out, env=self.env)
+        self.addCleanup(stop, p)
+        err = said(p, "starting tmux in xterm (2/2)")
+        self.assertIn("one at a time", err)
+        running = [cmd for _, cmd in ours(self.env["DISPLAY"]) if "--label xterm" in cmd]
+        self.assertEqual(running, [], "the first terminal still running beside the second")
+        status, stdout, rest = finished(p)
+        self.assertEqual(status, 0, err + rest)
+        recs = records(out)
+        self.assertEqual(sorted(r["label"] for r in recs), ["tmux in xterm", "xterm"])
+        for r in recs:
+            self.assertTrue(r["survey"]["one_at_a_time"])
+            self.assertEqual(r["survey"]["cycles"], 1)
+        with open(os.path.join(out, "survey.md")) as f:
+            self.assertIn("one terminal at a time", f.readline())
+
     def test_a_survey_is_never_written_over(self):
         out = os.path.join(self.work, "kept")
         os.makedirs(out)

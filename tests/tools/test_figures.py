@@ -105,6 +105,11 @@ class SurveyUnits(unittest.TestCase):
         r["survey"]["complete"] = True
         self.assertEqual(len(self.units(r)), 3, "a whole survey keeps every cycle")
 
+    def test_terminals_surveyed_one_at_a_time_pair_no_cycles(self):
+        r = trials_record("st", lambda k: 1000 * k, cycles=3)
+        r["survey"].update({"cycles": 3, "complete": True, "one_at_a_time": True})
+        self.assertEqual(sorted(self.units(r)), [("run", 1), ("run", 2), ("run", 3)])
+
     def test_a_retaken_cycle_counts_by_its_median(self):
         r = trials_record("st", lambda k: [1000, 3000, 4000] if k == 1 else 1000, cycles=2)
         rate = self.units(r)[("cycle", 1)]

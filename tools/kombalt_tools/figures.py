@@ -88,9 +88,11 @@ def units(group, column, measure=TAKEN):
             # An interrupted survey keeps the cycles it took whole, not the one it cut short.
             whole = (r.survey["cycles"] if r.survey and not r.survey["complete"]
                      and r.survey["cycles"] is not None else None)
+            # Terminals surveyed one at a time share no moment: their cycles pair with nothing.
+            kind = "run" if r.survey and r.survey["one_at_a_time"] else "cycle"
             for cycle, durations in f.by_cycle().items():
                 if whole is None or cycle <= whole:
-                    out[("cycle", cycle)] = stats.rate(f.count, stats.median(durations))
+                    out[(kind, cycle)] = stats.rate(f.count, stats.median(durations))
         elif f.kept_us:
             out[("round", r.survey_round) if r.survey_round else ("run", k)] = f.rate
     return {key: rate for key, rate in out.items() if rate}

@@ -98,6 +98,9 @@ def survey(info):
     complete = info.get("complete", True)
     if not isinstance(complete, bool):
         raise BadRecord("survey.complete: not true or false")
+    alone = info.get("one_at_a_time", False)
+    if not isinstance(alone, bool):
+        raise BadRecord("survey.one_at_a_time: not true or false")
     return {"seconds": fields.number(info, "seconds", "survey."),
             "load": fields.numbers(info, "load", 3, "survey."), "why": fields.label_text(why),
-            "cycles": cycles, "complete": complete}
+            "cycles": cycles, "complete": complete, "one_at_a_time": alone}

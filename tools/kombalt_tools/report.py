@@ -19,6 +19,14 @@ CAPTION = ("Each cycle of the survey's trials takes every part and method once i
            "the time or more, \"at least\" below: the pty's pace, not the terminal's) is left "
            "out of their ratio taken in; their ratio shown keeps it, the window's last frame "
            "being each terminal's own.")
+ALONE_CAPTION = ("Unwatched (--no-watch), the terminals were surveyed one at a time, each window "
+                 "alone on the display so that none covered another; each cycle of a terminal "
+                 "takes every part and method once. Terminals so surveyed share no moment: a "
+                 "ratio of two is the ratio of the geometric means of their cycles' figures, the "
+                 "centre of its 95 % interval (Welch's, over the logarithms, each terminal's "
+                 "variance its own). Verdicts: \"clearly faster\" where the 95 % interval "
+                 "excludes 1, \"about equal\" where the 90 % interval lies within 0.95–1.05, "
+                 "\"not sure yet\" otherwise.")
 RUNS_CAPTION = ("These runs are no survey's: each run of a label is one unit, taken on its own "
                 "(minutes apart, nothing interleaved). A run's figure is the geometric mean of its "
                 "rates over the parts and methods; a ratio of two labels is the ratio of the "
@@ -50,7 +58,10 @@ def header(runs):
              " ".join(str(host[k]) for k in ("kernel", "machine") if k in host) or "machine unknown")
     if host and host.get("cpu"):
         where += f", {host['cpu']}" + (f" ({host['cores']} cores)" if host.get("cores") else "")
-    if cycles:
+    alone = any(r.survey and r.survey["one_at_a_time"] for r in runs)
+    if cycles and alone:
+        what = f"one terminal at a time, at most {cycles} cycle{'s' if cycles != 1 else ''} each"
+    elif cycles:
         what = f"{cycles} cycle{'s' if cycles != 1 else ''} of interleaved trials"
     elif rounds:
         what = f"{rounds} round{'s' if rounds != 1 else ''}"
@@ -211,7 +222,9 @@ def write(runs, out, say):
     if rk.apart:
         text += ["", "Not watched (listed apart, never in the ranking above):", ""] + apart_table(rk)
     text += left_out_lines(rk) + control_lines(ctrl)
-    text += ["", RUNS_CAPTION if unit == "runs" else CAPTION] + survey_lines(runs)
+    alone = any(r.survey and r.survey["one_at_a_time"] for r in runs)
+    text += ["", RUNS_CAPTION if unit == "runs" else ALONE_CAPTION if alone else CAPTION]
+    text += survey_lines(runs)
     ordered = rk.groups
     if shown:
         text += ["", f"Rates shown, median of the {unit}, and their ratio to the best:", ""]

@@ -38,7 +38,8 @@ def parser():
                    help=f"the longest settle around a trial (default {DEFAULT_SETTLE}); the "
                    "fixed one of a window not watched")
     p.add_argument("--no-watch", action="store_true", help="no watcher of the windows: the "
-                   "figures taken in only (the display may then be shared)")
+                   "figures taken in only (the display may then be shared), the terminals one "
+                   "at a time so that no window covers another")
     p.add_argument("--no-margins", action="store_true", help="passed on to kombalt: the "
                    "side-by-side panes repainted in every terminal, none scrolled inside "
                    "left/right margins, so that all are driven alike")
@@ -222,6 +223,19 @@ def _hold_signals(say):
                                          "records are written")
 
 
+def _release_signals():
+    """After one terminal's records were taken in a survey of one at a time: the next terminal's
+    trials may be cut by a signal again."""
+    global _held
+    _held = None
+    for s in SIGNALS:
+        if signal.getsignal(s) == signal.SIG_IGN and s in _armed:
+            signal.signal(s, _interrupt)
+
+
+_armed = set()  # the signals the survey took over (one ignored at its start stays ignored)
+
+
 def survey(args, chosen):
     global _held
     started, _held = time.monotonic(), None
@@ -243,44 +257,75 @@ def survey(args, chosen):
     for s in SIGNALS:  # one ignored from the start (nohup, a background job's SIGINT) stays so
         if signal.getsignal(s) != signal.SIG_IGN:
             signal.signal(s, _interrupt)
+            _armed.add(s)
     work = tempfile.mkdtemp(prefix="ks-", dir=work_root())
-    opened, runs, stopped, failed = [], [], None, None
-    outcome = trials.Outcome()
+    budget_s = (args.budget or DEFAULT_BUDGET) * 60
+    # Unwatched, nothing places the windows: each terminal is then surveyed alone, so that no
+    # window covers another (a covered one draws less and measures fast).
+    alone = watcher is None and len(present) > 1
+    batches = [[name] for name in present] if alone else [present]
+    if alone:
+        say(f"not watched: the {len(present)} terminals one at a time, so that no window "
+            "covers another")
+    opened, taken, stopped, failed = [], [], None, None
     try:
-        try:
-            ctx = terminals.Context(work, os.path.join(work, "tmux"),
-                                    os.path.join(work, "tmux.conf"),
-                                    f"kombalt-survey-{os.getpid()}", wayland)
-            terminals.prepare(ctx)
-            how = How(program, watcher, ["--no-margins"] if args.no_margins else [])
-            open_windows(present, ctx, how, opened)
-            plan = trials.Plan(started, (args.budget or DEFAULT_BUDGET) * 60,
-                               args.cycles or trials.MOST_CYCLES, limit_ms * 1000, args.timeout,
-                               windows.place_all(opened), say)
-            trials.run(opened, plan, lambda: survey_records.neighbours_now(opened, limit_ms),
-                       say, outcome)
-        except Interrupted as e:
-            stopped = e.sig
-            say(f"{signal.Signals(e.sig).name}: ending every terminal; "
-                + (f"the {outcome.cycles} cycle(s) taken whole are kept" if outcome.cycles else
-                   "no cycle was taken whole: nothing is kept"))
-        tell_held = _hold_signals(say)
-        tell_held()
-        tell(outcome)
-        say(f"closing the windows ({len(opened)}); the records follow")
-        if stopped is None or outcome.cycles:
-            info = {"seconds": 0, "load": load, "why": outcome.why or "the end of the trials",
-                    "budget_s": (args.budget or DEFAULT_BUDGET) * 60, "cycles": outcome.cycles,
-                    "complete": not stopped and not outcome.cut}
-            if stopped:
-                info["why"] = f"{signal.Signals(stopped).name}, after {outcome.cycles} cycle(s)"
-            runs = survey_records.close_all(opened, limit_ms, info, started, out, say,
-                                            outcome.cycles if stopped or outcome.cut else None)
-            opened = []
+        ctx = terminals.Context(work, os.path.join(work, "tmux"), os.path.join(work, "tmux.conf"),
+                                f"kombalt-survey-{os.getpid()}", wayland)
+        terminals.prepare(ctx)
+        how = How(program, watcher, ["--no-margins"] if args.no_margins else [])
+        for k, batch in enumerate(batches):
+            # Each batch its share of what is left of the budget.
+            now = time.monotonic()
+            share = (started + budget_s - now) / (len(batches) - k) if alone else budget_s
+            begun = now if alone else started
+            outcome = trials.Outcome()
+            try:
+                open_windows(batch, ctx, how, opened, (k, len(batches)) if alone else None)
+                plan = trials.Plan(begun, share, args.cycles or trials.MOST_CYCLES,
+                                   limit_ms * 1000, args.timeout, windows.place_all(opened), say)
+                trials.run(opened, plan, lambda: survey_records.neighbours_now(opened, limit_ms),
+                           say, outcome)
+            except Interrupted as e:
+                stopped = e.sig
+                say(f"{signal.Signals(e.sig).name}: ending every terminal; "
+                    + (f"the {outcome.cycles} cycle(s) taken whole are kept" if outcome.cycles
+                       else "no cycle was taken whole: nothing of it is kept"))
+            except cli.Failure as f:  # a terminal of its own batch that could not start
+                if not alone:
+                    raise
+                say(str(f))
+                continue
+            tell_held = _hold_signals(say)
             tell_held()
-            if runs:
-                report_whole(runs, out, say)
-    except Interrupted as e:  # between the trials' end and the hold
+            tell(outcome)
+            say(f"closing the windows ({len(opened)}); the records follow" if not alone else
+                f"closing {batch[0]}")
+            if stopped is None or outcome.cycles:
+                info = {"seconds": 0, "load": load, "why": outcome.why or "the end of the trials",
+                        "budget_s": budget_s, "cycles": outcome.cycles,
+                        "complete": not stopped and not outcome.cut}
+                if alone:
+                    info["one_at_a_time"] = True
+                if stopped:
+                    info["why"] = (f"{signal.Signals(stopped).name}, after {outcome.cycles} "
+                                   "cycle(s)")
+                for raw in survey_records.take_all(
+                        opened, limit_ms, outcome.cycles if stopped or outcome.cut else None,
+                        say):
+                    raw["survey"] = info
+                    taken.append(raw)
+            opened = []
+            stopped = stopped or (_held[0] if _held else None)
+            if stopped:
+                break
+            _release_signals()
+        _hold_signals(say)()
+        for raw in taken:
+            raw["survey"]["seconds"] = round(time.monotonic() - started, 1)
+        runs = survey_records.write(taken, out)
+        if runs:
+            report_whole(runs, out, say)
+    except Interrupted as e:  # between a batch's trials and the hold
         stopped = e.sig
     except cli.Failure as f:
         failed = f
@@ -298,7 +343,7 @@ def survey(args, chosen):
         os.kill(os.getpid(), stopped)
     if failed is not None:
         raise failed
-    if not runs:
+    if not taken:
         raise cli.Failure("no terminal gave a record")
     return 0
 
@@ -320,11 +365,13 @@ def report_whole(runs, out, say, first=()):
             os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
 
 
-def open_windows(present, ctx, how, opened):
-    """Each terminal's window, one after the other (each watcher takes the next window mapped)."""
+def open_windows(present, ctx, how, opened, place=None):
+    """Each terminal's window, one after the other (each watcher takes the next window mapped);
+    `place`: (k, n) of a terminal surveyed alone, the k-th of n."""
     for name in present:
         w = windows.Window(name, ctx, how)
-        cli.say(PROG, f"starting {name} ({len(opened) + 1}/{len(present)})")
+        k, n = place if place else (len(opened), len(present))
+        cli.say(PROG, f"starting {name} ({k + 1}/{n})")
         opened.append(w)  # ended on every way out, a signal's included
         why = w.open()
         if why:

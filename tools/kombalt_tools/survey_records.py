@@ -3,7 +3,6 @@ each terminal's own, with what its window showed and how the survey went, writte
 DIR/survey.jsonl (a file the survey made itself: it never writes over an earlier survey)."""
 import json
 import os
-import time
 
 from . import figures, ranking, records, shown, trial_record, whole_file
 
@@ -37,13 +36,14 @@ def neighbours_now(opened, limit_ms):
     return ranking.rank(groups, figures.columns(runs)).neighbours()
 
 
-def close_all(opened, limit_ms, info, started, out, say, whole=None):
-    """Ends every window, and writes its record with what its window showed and how the survey
-    went; the runs. `whole`: the cycles an interrupted survey took whole, the only ones kept
-    (kombalt leaves the later ones out of its record, and so do the trials here)."""
+def take_all(opened, limit_ms, whole, say):
+    """Ends every window and takes its record with what its window showed; the records (raw).
+    `whole`: the cycles an interrupted survey took whole, the only ones kept (kombalt leaves the
+    later ones out of its record, and so do the trials here)."""
     kept = []
     for w in opened:
-        raw = w.close(whole=trial_record.whole_cycles(w, whole))
+        cut = trial_record.whole_cycles(w, whole)
+        raw = w.close(whole=cut)
         if raw is None:
             # Its samples came over the channel as they were taken: they stand all the same.
             raw = trial_record.from_trials(w, whole)
@@ -52,16 +52,17 @@ def close_all(opened, limit_ms, info, started, out, say, whole=None):
                 continue
             say(f"{w.name}: kombalt wrote no sound record; its record is made of the trials it "
                 "reported as they came")
-        cut = trial_record.whole_cycles(w, whole)
         trials = w.trials if cut is None else [t for t in w.trials if t.cycle <= cut]
         raw["shown"] = shown.shown_object(trials, raw["parts"], w.watched, w.why_unwatched,
                                           limit_ms)
         kept.append(raw)
-    info["seconds"] = round(time.monotonic() - started, 1)
+    return kept
+
+
+def write(kept, out):
+    """DIR/survey.jsonl, made new and whole, of records whose `survey` object is set; the runs."""
     if not kept:
         return []
-    for raw in kept:
-        raw["survey"] = info
     text = "".join(json.dumps(raw, ensure_ascii=False) + "\n" for raw in kept)
     whole_file.write(os.path.join(out, "survey.jsonl"), text, exclusive=True)
     return [records.parse_record(raw, raw["label"]) for raw in kept]
