@@ -17,7 +17,7 @@ import unittest
 
 DOC = os.path.join(os.path.dirname(__file__), "..", "..", "docs", "results-json.md")
 KOMBALT = os.environ["KOMBALT_EXE"]
-from kombalt_tools import shown  # noqa: E402
+from kombalt_tools import shown, survey_records  # noqa: E402
 from kombalt_tools.trial import Settle, Trial  # noqa: E402
 ANSWERS = {b"\x1b[5n": b"\x1b[0n", b"\x1b[6n": b"\x1b[1;2R", b"\x1b[c": b"\x1b[?62;22c"}
 
@@ -127,8 +127,8 @@ class TheDocument(unittest.TestCase):
         start, end = self.trials["parts"]["paging"]["bios"]["stamps_us"][0]
         counted = [Trial("paging", "bios", 1, start, end, Settle(0, 50_000, "quiet"),
                          Settle(end, end + 60_000, "quiet"), "shown", end - start, 2)]
-        info = {"seconds": 12.5, "load": [0.1, 0.2, 0.3], "why": "the budget spent",
-                "budget_s": 300, "cycles": 1}
+        info = survey_records.info([0.1, 0.2, 0.3], "the budget spent", 300, 1, True,
+                                   one_at_a_time=True)
         watched = dict(self.trials, survey=info,
                        shown=shown.shown_object(counted, self.trials["parts"], True, "", 300))
         unwatched = dict(self.trials, survey=info,

@@ -301,14 +301,10 @@ def survey(args, chosen):
             say(f"closing the windows ({len(opened)}); the records follow" if not alone else
                 f"closing {batch[0]}")
             if stopped is None or outcome.cycles:
-                info = {"seconds": 0, "load": load, "why": outcome.why or "the end of the trials",
-                        "budget_s": budget_s, "cycles": outcome.cycles,
-                        "complete": not stopped and not outcome.cut}
-                if alone:
-                    info["one_at_a_time"] = True
-                if stopped:
-                    info["why"] = (f"{signal.Signals(stopped).name}, after {outcome.cycles} "
-                                   "cycle(s)")
+                why = (f"{signal.Signals(stopped).name}, after {outcome.cycles} cycle(s)"
+                       if stopped else outcome.why or "the end of the trials")
+                info = survey_records.info(load, why, budget_s, outcome.cycles,
+                                           not stopped and not outcome.cut, alone)
                 for raw in survey_records.take_all(
                         opened, limit_ms, outcome.cycles if stopped or outcome.cut else None,
                         say):

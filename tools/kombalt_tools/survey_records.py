@@ -36,6 +36,16 @@ def neighbours_now(opened, limit_ms):
     return ranking.rank(groups, figures.columns(runs)).neighbours()
 
 
+def info(load, why, budget_s, cycles, complete, one_at_a_time=False):
+    """The `survey` object every record of a survey (or of one terminal's turn) carries; its
+    `seconds` set once the records are written."""
+    out = {"seconds": 0, "load": load, "why": why, "budget_s": budget_s, "cycles": cycles,
+           "complete": complete}
+    if one_at_a_time:
+        out["one_at_a_time"] = True
+    return out
+
+
 def take_all(opened, limit_ms, whole, say):
     """Ends every window and takes its record with what its window showed; the records (raw).
     `whole`: the cycles an interrupted survey took whole, the only ones kept (kombalt leaves the
