@@ -310,6 +310,9 @@ def survey(args, chosen):
                         say):
                     raw["survey"] = info
                     taken.append(raw)
+            else:  # nothing of it is kept: its windows end without their records
+                for w in opened:
+                    w.close(quit_first=False)
             opened = []
             stopped = stopped or (_held[0] if _held else None)
             if stopped:
