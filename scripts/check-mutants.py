@@ -4,7 +4,8 @@ and runs the tests named for it: at least one of them must fail. The source is p
 fault, also when this script is stopped, and so is every file of the build tree a test changed or
 made; a fault whose line is missing counts against the verdict, as one that survives does.
 
-Usage: scripts/check-mutants.py [--build DIR] [--only TEXT] [--file FILE] [--list]
+Usage: scripts/check-mutants.py [--build DIR] [--only TEXT] [--file FILE] [--jobs N] [--share K/N]
+                               [--list]
 
 A fault is a block of lines in tests/mutants.txt:
     mutant: what the fault is
@@ -115,11 +116,18 @@ def main():
     parser.add_argument("--build", default="build-test", help="the configured test tree")
     parser.add_argument("--only", default="", help="only faults whose name holds this text")
     parser.add_argument("--list", action="store_true", help="list the faults and stop")
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2,
+                        help="parallel jobs of each build and test run (default: every CPU)")
+    parser.add_argument("--share", default="", metavar="K/N",
+                        help="only the K-th of every N faults (from 1), to spread them over trees")
     parser.add_argument("--file", default=os.path.join(ROOT, "tests", "mutants.txt"),
                         help="the faults (default tests/mutants.txt)")
     args = parser.parse_args()
     mutants = read_mutants(args.file)
     mutants = [m for m in mutants if args.only in m["mutant"]]
+    if args.share:
+        k, n = (int(v) for v in args.share.split("/"))
+        mutants = mutants[k - 1::n]
     if args.list:
         for m in mutants:
             print(f"{m['mutant']}  ({m['file']})")
@@ -138,7 +146,7 @@ def main():
         original.clear()
 
     signal.signal(signal.SIGTERM, lambda *a: (put_back(), sys.exit(1)))
-    jobs = str(os.cpu_count() or 2)
+    jobs = str(args.jobs)
     # A tree that does not build as it stands would call every fault caught.
     if run(["cmake", "--build", build, "-j", jobs]).returncode != 0:
         sys.exit(f"{ME}: {build} does not build without any fault; mend that first")
