@@ -280,7 +280,8 @@ def survey(args, chosen):
             begun = now if alone else started
             outcome = trials.Outcome()
             try:
-                open_windows(batch, ctx, how, opened, (k, len(batches)) if alone else None)
+                open_windows(batch, ctx, how, opened, (k, len(batches)) if alone else None,
+                             begun + share + trials.CLOSE_S)
                 plan = trials.Plan(begun, share, args.cycles or trials.MOST_CYCLES,
                                    limit_ms * 1000, args.timeout, windows.place_all(opened), say)
                 trials.run(opened, plan, lambda: survey_records.neighbours_now(opened, limit_ms),
@@ -364,15 +365,16 @@ def report_whole(runs, out, say, first=()):
             os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
 
 
-def open_windows(present, ctx, how, opened, place=None):
+def open_windows(present, ctx, how, opened, place=None, deadline=None):
     """Each terminal's window, one after the other (each watcher takes the next window mapped);
-    `place`: (k, n) of a terminal surveyed alone, the k-th of n."""
+    `place`: (k, n) of a terminal surveyed alone, the k-th of n; none waited for past
+    `deadline`."""
     for name in present:
         w = windows.Window(name, ctx, how)
         k, n = place if place else (len(opened), len(present))
         cli.say(PROG, f"starting {name} ({k + 1}/{n})")
         opened.append(w)  # ended on every way out, a signal's included
-        why = w.open()
+        why = w.open(deadline)
         if why:
             cli.say(PROG, f"{name}: {why}, skipped")
             opened.pop().close(quit_first=False)

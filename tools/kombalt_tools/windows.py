@@ -4,6 +4,7 @@ changes are read as they come; raised and placed through the watcher; and ended,
 process it started, however the survey ends."""
 import dataclasses
 import json
+import math
 import os
 import select
 import signal
@@ -50,9 +51,11 @@ class Window:
 
     # Start-up -----------------------------------------------------------------------------
 
-    def open(self):
+    def open(self, deadline=None):
         """Starts the watcher, the terminal and its kombalt; None once kombalt said hello at the
-        survey's size, else why not."""
+        survey's size, else why not. `deadline` (time.monotonic()): the most it may take, the
+        budget's end."""
+        deadline = min(deadline or math.inf, time.monotonic() + START_WAIT)
         self.chan = channel.Channel(self.files["sock"])
         if self.how.watcher and not self._start_watcher():
             return "its watcher could not start: " + self._last(self.files["werr"])
@@ -69,16 +72,15 @@ class Window:
                                              start_new_session=True)
             except OSError as e:
                 return f"failed to start: {e.strerror}"
-        end = time.monotonic() + START_WAIT
         while not self.chan.accept(0.2):
-            if time.monotonic() > end:
-                return f"no kombalt started in {START_WAIT} s"
+            if time.monotonic() > deadline:
+                return f"no kombalt started in {START_WAIT} s, or before the budget's end"
             if os.path.exists(self.files["done"]):
                 return "kombalt ended at once: " + self._last(self.files["log"])
             if self.term.poll() is not None and not os.path.exists(self.files["pid"]):
                 return "failed to start: " + self._last(self.files["out"])
         try:
-            hello = self.chan.expect("hello ", 30)
+            hello = self.chan.expect("hello ", max(1.0, min(30, deadline - time.monotonic())))
         except channel.Closed as e:
             return f"kombalt did not start its trials: {e}"
         size = f"{terminals.COLUMNS}x{terminals.ROWS}"
