@@ -26,6 +26,9 @@ class Group:
     label: str
     drawing: int
     runs: list = field(default_factory=list)
+    # Each column's units once made (the tables, the chart and the ranking ask again and again);
+    # a group's runs are all read before any is asked for.
+    cache: dict = field(default_factory=dict, repr=False, compare=False)
 
     @property
     def name(self):
@@ -78,7 +81,14 @@ def figures_of(run, column, measure=TAKEN):
 
 def units(group, column, measure=TAKEN):
     """The group's rate of one part and method in each unit a comparison pairs: a survey's
-    cycle, a round of an earlier survey, else each run on its own."""
+    cycle, a round of an earlier survey, else each run on its own. Made once a column."""
+    key = (column.part, column.method, measure)
+    if key not in group.cache:
+        group.cache[key] = _units(group, column, measure)
+    return group.cache[key]
+
+
+def _units(group, column, measure):
     out = {}
     for k, r in enumerate(group.runs):
         f = figures_of(r, column, measure)
