@@ -362,7 +362,9 @@ class Survey(unittest.TestCase):
             status, _, stderr = finished(p)
             self.assertEqual(status, 0, stderr)
             self.assertNotIn("skipped", stderr)
-            self.assertEqual(len(records(out)), 1, "a run of the other survey's was ended")
+            self.assertNotIn("no sound record", stderr, "a run of the other survey's was ended")
+            (r,) = records(out)
+            self.assertNotIn("made_from_trials", r, "its kombalt was ended by the other survey")
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
