@@ -256,7 +256,7 @@ def survey(args, chosen):
     say = lambda text: cli.say(PROG, text)  # noqa: E731
     for s in SIGNALS:  # one ignored from the start (nohup, a background job's SIGINT) stays so
         if signal.getsignal(s) != signal.SIG_IGN:
-            signal.signal(s, _interrupt)
+            signal.signal(s, _interrupt)  # from here on, the survey's own ending
             _armed.add(s)
     work = tempfile.mkdtemp(prefix="ks-", dir=work_root())
     budget_s = (args.budget or DEFAULT_BUDGET) * 60
