@@ -25,7 +25,18 @@ class TraceFile : public ::testing::Test {
     ASSERT_NE(mkdtemp(dir), nullptr);
     dir_ = dir;
   }
-  void TearDown() override { (void)!system(("rm -rf " + dir_).c_str()); }
+  void TearDown() override {
+    if (!home_.empty()) EXPECT_EQ(chdir(home_.c_str()), 0);
+    (void)!system(("rm -rf " + dir_).c_str());
+  }
+  // The test's own folder as the current one, until the test ends.
+  void intoOwnFolder() {
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    home_ = here;
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+  }
+  std::string home_;
   std::string path(const char* name) const { return dir_ + "/" + name; }
 
   // A batch run of one method with these arguments: its status, its standard error in `err`.
@@ -74,6 +85,9 @@ TEST_F(TraceFile, WhatItRefusesIsLeftAsItWasAndTheTerminalUntouched) {
       {{"--trace", testText}, testText.c_str(), "is not an earlier trace"},
       {{"--trace", "KOMBALT.RES"}, "", "report"},
   };
+  // The runs' current folder is the test's own, so that the report a fault would write as the
+  // trace lands there and nowhere else.
+  intoOwnFolder();
   const bool hadReport = access("KOMBALT.RES", F_OK) == 0;
   for (const auto& c : cases) {
     const std::string file = !*c.file ? "" : *c.file == '/' ? c.file : path(c.file);
