@@ -26,7 +26,9 @@ class TraceFile : public ::testing::Test {
     dir_ = dir;
   }
   void TearDown() override {
-    if (!home_.empty()) EXPECT_EQ(chdir(home_.c_str()), 0);
+    if (!home_.empty()) {
+      EXPECT_EQ(chdir(home_.c_str()), 0);
+    }
     (void)!system(("rm -rf " + dir_).c_str());
   }
   // The test's own folder as the current one, until the test ends.
