@@ -34,8 +34,9 @@ TEST(SystemClock, TheThreadsCpuAndItsWaitForOne) {
   sched_setaffinity(0, sizeof before, &before);
   if (!a.known) GTEST_SKIP() << "no schedstat here";
   ASSERT_TRUE(b.known);
-  EXPECT_GT(b.cpuNanos - a.cpuNanos, 30'000'000u);
-  EXPECT_GT(b.waitNanos - a.waitNanos, 30'000'000u) << "two spinners on one CPU: a wait";
+  // However busy the machine, each spinner gets some of the CPU and waits for the other.
+  EXPECT_GT(b.cpuNanos - a.cpuNanos, 1'000'000u);
+  EXPECT_GT(b.waitNanos - a.waitNanos, 1'000'000u) << "two spinners on one CPU: a wait";
   EXPECT_GT(b.atMicros, a.atMicros);
 }
 

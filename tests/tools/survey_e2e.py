@@ -308,7 +308,12 @@ class Survey(unittest.TestCase):
         self.addCleanup(stop, p)
         err = said(p, "starting tmux in xterm (2/2)")
         self.assertIn("one at a time", err)
-        running = [cmd for _, cmd in ours(self.env["DISPLAY"]) if "--label xterm" in cmd]
+        # Its terminal and kombalt are gone; its runner may take a moment to exit after them.
+        for _ in range(30):
+            running = [cmd for _, cmd in ours(self.env["DISPLAY"]) if "--label xterm" in cmd]
+            if not running:
+                break
+            time.sleep(0.1)
         self.assertEqual(running, [], "the first terminal still running beside the second")
         status, stdout, rest = finished(p)
         self.assertEqual(status, 0, err + rest)

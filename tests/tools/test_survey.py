@@ -276,7 +276,7 @@ class WatcherAndBudget(unittest.TestCase):
         w, heard = Window(), []
 
         def silent(prefix, timeout):
-            raise channel.Closed(f"no answer in {timeout:g} s")
+            raise channel.Closed(f"no answer in {timeout:.0f} s")  # as the channel says it
         w.chan.expect = silent
         plan = trials.Plan(started=time.monotonic(), budget_s=60, timeout=240,
                            say=heard.append)
