@@ -8,7 +8,7 @@ import math
 import unittest
 
 from fixtures import lines, record, set_samples, trials_record
-from kombalt_tools import compare, figures, ranking, records, report, stats
+from kombalt_tools import chart, compare, figures, ranking, records, report, stats
 
 COL = figures.Column("full_scroll", "bios", "lines")
 
@@ -348,18 +348,28 @@ class Control(unittest.TestCase):
             for col, i in c.columns:
                 self.assertAlmostEqual(i.value, expected, places=2, msg=col)
 
-    def test_the_reports_word_on_the_control_follows_the_rankings_rule(self):
-        # The same interval gets the same word as a neighbour's verdict: excluding 1 is
-        # "clearly", before "about equal".
-        cases = [(compare.Interval(1.02, 1.01, 1.03, 1.012, 1.028, 5), "clearly different"),
-                 (compare.Interval(1.0, 0.97, 1.03, 0.98, 1.02, 5), "about equal"),
-                 (compare.Interval(1.0, 0.8, 1.25, 0.85, 1.18, 5), "not sure yet")]
-        for interval, word in cases:
-            with self.subTest(word):
-                c = ranking.Control("xterm", interval, [])
+    def test_about_equal_before_clearly_in_every_verdict(self):
+        # One rule for a neighbour, the control and the chart: an interval within the margin
+        # is about equal even where its 95 % interval excludes 1 (sure they differ, by less
+        # than 5 %); beyond it, excluding 1 is clearly.
+        I = compare.Interval
+        cases = [(I(1.02, 1.01, 1.03, 1.012, 1.028, 5), "equal", "about equal"),
+                 (I(1.0, 0.97, 1.03, 0.98, 1.02, 5), "equal", "about equal"),
+                 (I(1.10, 1.06, 1.14, 1.07, 1.13, 5), "clearly", "clearly different"),
+                 (I(1.04, 1.01, 1.07, 1.02, 1.06, 5), "clearly", "clearly different"),
+                 (I(1.0, 0.8, 1.25, 0.85, 1.18, 5), "unsure", "not sure yet")]
+        for interval, kind, word in cases:
+            with self.subTest(interval.text()):
+                self.assertEqual(interval.kind(), kind)
+                c = ranking.Control("xterm", interval, [(COL, interval)])
                 self.assertIn(f": {word} overall", report.control_lines(c)[1])
+                self.assertEqual(len(c.clearly_different), kind == "clearly")
                 s = compare.Standing(None, 1.0, to_above=interval, above_name="x")
-                self.assertEqual(s.clearly, word == "clearly different")
+                self.assertEqual((s.clearly, s.equal), (kind == "clearly", kind == "equal"))
+                self.assertEqual(chart._kind(s), kind)
+                self.assertTrue(s.verdict.startswith({"equal": "about equal to x",
+                                                      "clearly": "x clearly faster",
+                                                      "unsure": "not sure yet"}[kind]))
 
 
 if __name__ == "__main__":

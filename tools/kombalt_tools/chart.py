@@ -111,7 +111,7 @@ def with_shown(groups):
 def _kind(place):
     if place is None or place.to_above is None:
         return None
-    return "clearly" if place.clearly else "equal" if place.equal else "unsure"
+    return place.to_above.kind()
 
 
 def svg(groups, cols, title, captions, places=None):

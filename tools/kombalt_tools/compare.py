@@ -5,9 +5,10 @@ and methods both have in it of their rates' ratios). The figure of a pair is the
 of those per-cycle ratios and its interval Student's t over their logarithms, so the figure is
 the interval's centre. Surveys before cycles paired their rounds the same way. Runs outside a
 survey pair with nothing: each is a unit, and Welch's interval over the two labels' runs holds
-their ratio. Verdicts: clearly
-faster where the 95 % interval excludes 1, about equal where the 90 % interval lies within
-1/1.05 to 1.05 (two one-sided tests at 5 %), not sure yet otherwise."""
+their ratio. Verdicts: about
+equal where the 90 % interval lies within 1/1.05 to 1.05 (two one-sided tests at 5 %), whatever
+the 95 % one says; else clearly faster where the 95 % interval excludes 1 (a difference that can
+matter); not sure yet otherwise."""
 import math
 from dataclasses import dataclass
 
@@ -34,6 +35,11 @@ class Interval:
 
     def about_equal(self, within=EQUAL_WITHIN):
         return self.known and self.low90 >= 1 / within and self.high90 <= within
+
+    def kind(self):
+        """The verdict this interval gives: "equal" first (within the margin, however sure that
+        the two differ by less), then "clearly", else "unsure"."""
+        return "equal" if self.about_equal() else "clearly" if self.excludes_one() else "unsure"
 
     def half_width(self):
         """The interval's half on the logarithmic scale, as a factor: 1.03 for ±3 %."""
@@ -114,11 +120,11 @@ class Standing:
 
     @property
     def clearly(self):
-        return self.to_above is not None and self.to_above.excludes_one()
+        return self.to_above is not None and self.to_above.kind() == "clearly"
 
     @property
     def equal(self):
-        return self.to_above is not None and not self.clearly and self.to_above.about_equal()
+        return self.to_above is not None and self.to_above.kind() == "equal"
 
     @property
     def verdict(self):

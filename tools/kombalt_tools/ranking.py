@@ -58,7 +58,7 @@ class Control:
 
     @property
     def clearly_different(self):
-        return [c for c, i in self.columns if i and i.excludes_one()]
+        return [c for c, i in self.columns if i and i.kind() == "clearly"]
 
 
 def control(groups, cols, name, measure):

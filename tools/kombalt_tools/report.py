@@ -13,8 +13,8 @@ CAPTION = ("Each cycle of the survey's trials takes every part and method once i
            "pair one ratio taken within seconds (the geometric mean over the parts and methods "
            "of their rates' ratios). A ratio is the geometric mean of those per-cycle ratios, "
            "the centre of its 95 % interval (Student's t over their logarithms). Verdicts: "
-           "\"clearly faster\" where the 95 % interval excludes 1, \"about equal\" where the "
-           "90 % interval lies within 0.95–1.05, \"not sure yet\" otherwise. A part and method "
+           "\"about equal\" where the 90 % interval lies within 0.95–1.05, else \"clearly "
+           "faster\" where the 95 % interval excludes 1, \"not sure yet\" otherwise. A part and method "
            "that both terminals of a pair took in at the writer's limit (kombalt busy 85 % of "
            "the time or more, \"at least\" below: the pty's pace, not the terminal's) is left "
            "out of their ratio taken in; their ratio shown keeps it, the window's last frame "
@@ -24,18 +24,18 @@ ALONE_CAPTION = ("Unwatched (--no-watch), the terminals were surveyed one at a t
                  "takes every part and method once. Terminals so surveyed share no moment: a "
                  "ratio of two is the ratio of the geometric means of their cycles' figures, the "
                  "centre of its 95 % interval (Welch's, over the logarithms, each terminal's "
-                 "variance its own). Verdicts: \"clearly faster\" where the 95 % interval "
-                 "excludes 1, \"about equal\" where the 90 % interval lies within 0.95–1.05, "
-                 "\"not sure yet\" otherwise.")
+                 "variance its own). Verdicts: \"about equal\" where the 90 % interval "
+                 "lies within 0.95–1.05, else \"clearly faster\" where the 95 % interval "
+                 "excludes 1, \"not sure yet\" otherwise.")
 RUNS_CAPTION = ("These runs are no survey's: each run of a label is one unit, taken on its own "
                 "(minutes apart, nothing interleaved). A run's figure is the geometric mean of its "
                 "rates over the parts and methods; a ratio of two labels is the ratio of the "
                 "geometric means of their runs' figures, the centre of its 95 % interval (Welch's, "
                 "over the logarithms, each label's variance its own); a label of one run gives a "
-                "ratio without an interval. The tables give each label's median rate of its runs. Verdicts as in a survey: \"clearly "
-                "faster\" where the 95 % interval excludes 1, \"about equal\" where the 90 % "
-                "interval lies within 0.95–1.05, \"not sure yet\" otherwise: more runs narrow "
-                "it. A part and method both labels took in at the writer's limit (\"at least\" "
+                "ratio without an interval. The tables give each label's median rate of its runs. Verdicts as in a survey: \"about "
+                "equal\" where the 90 % interval lies within 0.95–1.05, else \"clearly "
+                "faster\" where the 95 % interval excludes 1, \"not sure yet\" otherwise: more "
+                "runs narrow it. A part and method both labels took in at the writer's limit (\"at least\" "
                 "below) is left out of their ratio.")
 
 
@@ -197,8 +197,8 @@ def control_lines(ctrl):
         return []
     n, bad = len(ctrl.columns), ctrl.clearly_different
     o = ctrl.overall
-    verdict = ("clearly different" if o and o.excludes_one() else
-               "about equal" if o and o.about_equal() else "not sure yet")
+    verdict = {"clearly": "clearly different", "equal": "about equal"}.get(
+        o.kind() if o else "", "not sure yet")
     return ["", f"Control: {table.md(ctrl.name)} surveyed twice, as {table.md(ctrl.name)} and "
             f"{table.md(ctrl.name)} (control): {verdict} overall ({o.text() if o else '–'}); "
             f"clearly different in {len(bad)} of {n} parts and methods"
