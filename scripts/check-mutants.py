@@ -51,8 +51,27 @@ def read_mutants(path):
     return mutants
 
 
+RUNNING = []  # the build or test run going on: ended with this script, a signal included
+
+
 def run(command, **kwargs):
-    return subprocess.run(command, cwd=ROOT, capture_output=True, text=True, **kwargs)
+    """The command in a process group of its own, its output; ended whole if this script is."""
+    p = subprocess.Popen(command, cwd=ROOT, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                         text=True, start_new_session=True, **kwargs)
+    RUNNING.append(p)
+    try:
+        out, err = p.communicate()
+    finally:
+        RUNNING.remove(p)
+    return subprocess.CompletedProcess(command, p.returncode, out, err)
+
+
+def end_running():
+    for p in RUNNING:
+        try:
+            os.killpg(p.pid, signal.SIGTERM)
+        except OSError:
+            pass
 
 
 # What a build makes again from the source: compared by nothing, since a fault's rebuild and the
@@ -145,7 +164,13 @@ def main():
                 f.write(text)
         original.clear()
 
-    signal.signal(signal.SIGTERM, lambda *a: (put_back(), sys.exit(1)))
+    def stopped(*_):
+        end_running()
+        put_back()
+        sys.exit(1)
+
+    signal.signal(signal.SIGTERM, stopped)
+    signal.signal(signal.SIGINT, stopped)
     jobs = str(args.jobs)
     # A tree that does not build as it stands would call every fault caught.
     if run(["cmake", "--build", build, "-j", jobs]).returncode != 0:
