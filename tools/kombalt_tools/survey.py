@@ -1,7 +1,6 @@
 """kombalt-survey: every terminal emulator installed here, all at one size and font, each window
 opened once and kept for the whole survey, measured in interleaved trials (trials.py) until the
 ranking is sure enough or the budget is spent; then the ranking, the tables and the chart."""
-import io
 import os
 import shutil
 import signal
@@ -9,8 +8,8 @@ import sys
 import tempfile
 import time
 
-from . import (cli, differences, display, records, report, survey_records, terminals, trials,
-               version, whole_file, windows)
+from . import (cli, display, from_records, results_dir, survey_records, survey_signals,
+               terminals, trials, version, whole_file, windows)
 
 PROG = "kombalt-survey"
 DEFAULT_BUDGET = 5      # minutes: every terminal here, start-ups included
@@ -96,7 +95,7 @@ def main(argv):
         if conflicting:
             raise cli.usage_error(PROG, f"--from runs nothing: it cannot go with "
                                   f"{', '.join(conflicting)}")
-        return report_again(args)
+        return from_records.report_again(args, PROG)
     if args.mixed_sizes:
         raise cli.usage_error(PROG, "--mixed-sizes goes with --from: a survey's terminals all "
                               "run at one size")
@@ -128,40 +127,6 @@ def find_program(given):
                       "no kombalt to run: give it with --program PATH")
 
 
-def out_dir(given, sources=(), beside="."):
-    """The directory the results go to, made where needed. One that holds a survey already is
-    refused (status 2), unless it holds the very records `--from` reads, alone. Where none is
-    given, a new one beside: kombalt-survey-DATE, or -2, -3 after it where that is taken."""
-    if not given:
-        return new_dir(os.path.join(beside, time.strftime("kombalt-survey-%Y%m%d-%H%M%S")))
-    path = given
-    records_file = os.path.join(path, "survey.jsonl")
-    own = (len(sources) == 1 and sources[0] != "-" and os.path.exists(records_file)
-           and os.path.samefile(records_file, sources[0]))
-    if os.path.lexists(records_file) and not own:
-        raise cli.usage_error(PROG, f"--out: {cli.clean(path)} holds a survey already "
-                              f"({cli.clean(records_file)}): give a directory of its own")
-    try:
-        os.makedirs(path, exist_ok=True)
-    except OSError as e:
-        raise cli.Failure(f"{cli.clean(path)}: cannot be made: {e.strerror}")
-    return os.path.realpath(path)
-
-
-def new_dir(base):
-    """A directory made new (never one there already, whoever made it at the same second)."""
-    for k in range(1, 1000):
-        path = base if k == 1 else f"{base}-{k}"
-        try:
-            os.mkdir(path)
-            return os.path.realpath(path)
-        except FileExistsError:
-            continue
-        except OSError as e:
-            raise cli.Failure(f"{cli.clean(path)}: cannot be made: {e.strerror}")
-    raise cli.Failure(f"{cli.clean(base)}: a thousand of that name are there already")
-
-
 def present_terminals(chosen, control, wayland):
     needs = {name: n for name, n, _ in terminals.TERMINALS}
     present = []
@@ -191,54 +156,8 @@ class How:
         self.program, self.watcher, self.options = program, watcher, list(options)
 
 
-class Interrupted(Exception):
-    """SIGINT, SIGTERM or SIGHUP came: the survey ends what it started, keeps what it measured,
-    and dies by the signal."""
-
-    def __init__(self, sig):
-        super().__init__(sig)
-        self.sig = sig
-
-
-SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
-_held = None  # while the records and the report are written: the signals that came meanwhile
-
-
-def _interrupt(sig, frame):
-    for s in SIGNALS:  # once: the ending itself is not cut short by a second signal
-        signal.signal(s, signal.SIG_IGN)
-    if _held is not None:
-        _held.append(sig)
-        return
-    raise Interrupted(sig)
-
-
-def _hold_signals(say):
-    """From here on a signal waits until the records and the report are written: what a stop
-    reaches while the windows close loses nothing."""
-    global _held
-    if _held is None:
-        _held = []
-    return lambda: say and _held and say(f"{signal.Signals(_held[0]).name}: ending once the "
-                                         "records are written")
-
-
-def _release_signals():
-    """After one terminal's records were taken in a survey of one at a time: the next terminal's
-    trials may be cut by a signal again."""
-    global _held
-    _held = None
-    for s in SIGNALS:
-        if signal.getsignal(s) == signal.SIG_IGN and s in _armed:
-            signal.signal(s, _interrupt)
-
-
-_armed = set()  # the signals the survey took over (one ignored at its start stays ignored)
-
-
 def survey(args, chosen):
-    global _held
-    started, _held = time.monotonic(), None
+    started = time.monotonic()
     if not (os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY")):
         raise cli.Failure("no display: DISPLAY and WAYLAND_DISPLAY are unset; run it in a desktop "
                           "session or under X, e.g. xvfb-run -a -s '-screen 0 1920x1080x24' "
@@ -247,18 +166,15 @@ def survey(args, chosen):
     wayland = bool(os.environ.get("WAYLAND_DISPLAY"))
     watcher = None if args.no_watch else display.watcher_for(
         wayland and not os.environ.get("DISPLAY"), PROG)
-    out = out_dir(args.out)
+    out = results_dir.out_dir(args.out, prog=PROG)
     whole_file.check_writable(out)
     present = present_terminals(chosen, args.control, wayland)
     lock = display.hold(watcher is not None, PROG)
     load = list(os.getloadavg())
     limit_ms = args.settle or DEFAULT_SETTLE
     say = lambda text: cli.say(PROG, text)  # noqa: E731
-    for s in SIGNALS:  # one ignored from the start (nohup, a background job's SIGINT) stays so
-        if signal.getsignal(s) != signal.SIG_IGN:
-            signal.signal(s, _interrupt)  # from here on, the survey's own ending
-            _armed.add(s)
-    work = tempfile.mkdtemp(prefix="ks-", dir=work_root())
+    survey_signals.arm()
+    work = tempfile.mkdtemp(prefix="ks-", dir=results_dir.work_root())
     budget_s = (args.budget or DEFAULT_BUDGET) * 60
     # Unwatched, nothing places the windows: each terminal is then surveyed alone, so that no
     # window covers another (a covered one draws less and measures fast).
@@ -286,7 +202,7 @@ def survey(args, chosen):
                                    limit_ms * 1000, args.timeout, windows.place_all(opened), say)
                 trials.run(opened, plan, lambda: survey_records.neighbours_now(opened, limit_ms),
                            say, outcome)
-            except Interrupted as e:
+            except survey_signals.Interrupted as e:
                 stopped = e.sig
                 say(f"{signal.Signals(e.sig).name}: ending every terminal; "
                     + (f"the {outcome.cycles} cycle(s) taken whole are kept" if outcome.cycles
@@ -296,7 +212,7 @@ def survey(args, chosen):
                     raise
                 say(str(f))
                 continue
-            tell_held = _hold_signals(say)
+            tell_held = survey_signals.hold(say)
             tell_held()
             tell(outcome)
             say(f"closing the windows ({len(opened)}); the records follow" if not alone else
@@ -315,54 +231,36 @@ def survey(args, chosen):
                 for w in opened:
                     w.close(quit_first=False)
             opened = []
-            stopped = stopped or (_held[0] if _held else None)
+            stopped = stopped or survey_signals.held()
             if stopped:
                 break
-            _release_signals()
-        _hold_signals(say)()
+            survey_signals.release()
+        survey_signals.hold(say)()
         for raw in taken:
             raw["survey"]["seconds"] = round(time.monotonic() - started, 1)
         runs = survey_records.write(taken, out)
         if runs:
-            report_whole(runs, out, say)
-    except Interrupted as e:  # between a batch's trials and the hold
+            results_dir.report_whole(runs, out, say)
+    except survey_signals.Interrupted as e:  # between a batch's trials and the hold
         stopped = e.sig
     except cli.Failure as f:
         failed = f
     finally:
-        _hold_signals(None)
+        survey_signals.hold(None)
         for w in opened:
             w.close(quit_first=False)
         shutil.rmtree(work, ignore_errors=True)
         lock.close()
-    stopped = stopped or (_held[0] if _held else None)
+    stopped = stopped or survey_signals.held()
     if failed is not None and stopped:
         say(str(failed))
     if stopped:
-        signal.signal(stopped, signal.SIG_DFL)
-        os.kill(os.getpid(), stopped)
+        survey_signals.die_by(stopped)
     if failed is not None:
         raise failed
     if not taken:
         raise cli.Failure("no terminal gave a record")
     return 0
-
-
-def work_root():
-    """Where the survey's own work directory goes: TMPDIR where its path is short enough for
-    the sockets in it (about 100 bytes at most), else /tmp."""
-    root = os.environ.get("TMPDIR", "")
-    return root if root and len(root) <= 48 and os.path.isdir(root) else "/tmp"
-
-
-def report_whole(runs, out, say, first=()):
-    """The report, the lines `first` before it on standard output; a reader of standard output
-    gone (| head) takes nothing from the files."""
-    for step in (lambda: [print(line) for line in first], lambda: report.write(runs, out, say)):
-        try:
-            step()
-        except BrokenPipeError:
-            os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
 
 
 def open_windows(present, ctx, how, opened, place=None, deadline=None):
@@ -391,43 +289,3 @@ def tell(outcome):
                 f"after its settle {t.taken} times, counted out")
 
 
-def report_again(args):
-    sources = args.source
-    if sources.count("-") > 1:
-        raise cli.usage_error(PROG, "--from: standard input (-) is read once")
-    if "-" in sources and sys.stdin.isatty():
-        raise cli.usage_error(PROG, "--from -: standard input is a terminal: pipe the records "
-                              "in, or give their file")
-    piped = io.BytesIO(sys.stdin.buffer.read()) if "-" in sources else None
-    runs = records.read_runs(sources, PROG, stdin=piped, offer_skip=False)
-    names = ", ".join("standard input" if s == "-" else s for s in sources)
-    if not runs:
-        raise cli.Failure(f"{cli.clean(names)}: no kombalt results")
-    sizes = {(r.columns, r.rows) for r in runs}
-    if len(sizes) > 1 and not args.mixed_sizes:
-        each = "; ".join(f"{label}: {', '.join(seen['size'])}"
-                         for label, seen in differences.by_label(runs).items())
-        raise cli.Failure(f"the records are of {len(sizes)} sizes ({cli.clean(each)}): rates "
-                          "grow with the rows and columns drawn, so they are not ranked "
-                          "together; run each terminal at one size (80 x 25), or give "
-                          "--mixed-sizes to rank them all the same")
-    first = next((s for s in sources if s != "-"), None)
-    out = out_dir(args.out, sources, os.path.dirname(first) if first else ".")
-    copy = os.path.join(out, "survey.jsonl")
-    if not os.path.exists(copy):
-        whole_file.write(copy, b"".join(_ended(piped.getvalue() if s == "-" else _read(s))
-                                        for s in sources), exclusive=True)
-    report_whole(runs, out, lambda text: cli.say(PROG, text), differences.lines(runs))
-    return 0
-
-
-def _read(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read()
-    except OSError as e:
-        raise cli.Failure(f"{cli.clean(path)}: cannot be read: {e.strerror}")
-
-
-def _ended(data):
-    return data if not data or data.endswith(b"\n") else data + b"\n"
