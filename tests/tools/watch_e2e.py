@@ -154,15 +154,8 @@ class Watcher(unittest.TestCase):
             self.assertEqual(f.read(), "a user's notes\n")
         # A change log that cannot be written (here a full device as standard output) fails.
         with open("/dev/full", "w") as full:
-            watch = subprocess.Popen([WATCH, "--next-window"], env=self.env, stdout=full,
-                                     stdin=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-            time.sleep(0.3)
-            subprocess.run([CLIENT, "bursts", "2"], env=self.env, timeout=30,
-                           stdout=subprocess.DEVNULL)
-            watch.stdin.close()
-            err = watch.stderr.read()
-            watch.wait(timeout=10)
-        self.assertEqual(watch.returncode, 1)
+            status, err = self._watch_bursts([], 2, stdout=full)
+        self.assertEqual(status, 1)
         self.assertIn("could not be written: No space left on device", err)
         with open(mine) as f:
             self.assertEqual(f.read(), "# kombalt-watch is what I call this list\n")
@@ -175,18 +168,24 @@ class Watcher(unittest.TestCase):
         def small_files():
             resource.setrlimit(resource.RLIMIT_FSIZE, (300, 300))
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-        watch = subprocess.Popen([WATCH, "--next-window", "--out", log], env=self.env,
+        status, err = self._watch_bursts(["--out", log], 10, preexec_fn=small_files)
+        self.assertEqual(status, 1, err)
+        self.assertIn("could not be written: File too large", err)
+        self.assertFalse(os.path.exists(log), "the cut change log was left")
+
+    def _watch_bursts(self, args, bursts, **popen):
+        """The watcher of the next window while our client paints `bursts` bursts in it: its
+        status and standard error."""
+        watch = subprocess.Popen([WATCH, "--next-window", *args], env=self.env,
                                  stdin=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                 preexec_fn=small_files)
+                                 **popen)
         time.sleep(0.3)
-        subprocess.run([CLIENT, "bursts", "10"], env=self.env, timeout=30,
+        subprocess.run([CLIENT, "bursts", str(bursts)], env=self.env, timeout=30,
                        stdout=subprocess.DEVNULL)
         watch.stdin.close()
         err = watch.stderr.read()
         watch.wait(timeout=10)
-        self.assertEqual(watch.returncode, 1, err)
-        self.assertIn("could not be written: File too large", err)
-        self.assertFalse(os.path.exists(log), "the cut change log was left")
+        return watch.returncode, err
 
     @staticmethod
     def _lines(path, holding):

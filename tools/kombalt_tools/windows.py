@@ -85,8 +85,8 @@ class Window:
             return f"kombalt did not start its trials: {e}"
         size = f"{terminals.COLUMNS}x{terminals.ROWS}"
         self.hello = hello.split()
-        if hello.split()[1] != size:
-            return f"ran at {hello.split()[1]}, not {size}"
+        if self.hello[1] != size:
+            return f"ran at {self.hello[1]}, not {size}"
         if self.watcher:
             self._await_header()
         return None
